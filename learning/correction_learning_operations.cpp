@@ -455,17 +455,23 @@ CorrectionLearningOperations::SaveOutcome CorrectionLearningOperations::saveProm
 }
 
 CorrectionLearningOperations::SaveOutcome CorrectionLearningOperations::demoteBlocking(
-    const QList<CorrectionPair>& pairs, const std::function<SaveOutcome()>& save)
+    const QList<CorrectionPair>& pairs, const std::function<SaveOutcome()>& save, bool noteDemotion)
 {
+    if (pairs.isEmpty())
+        return save();
     const DictionaryLearningState before = m_learning.state();
     const QDateTime now = m_hub.currentTime();
     m_learning.mutate(now, [&](DictionaryLearningState& state) {
         for (const CorrectionPair& pair : pairs) {
             state.suppress(DictionaryLearningSuppressionKind::promotionBlocked, pair.observed, pair.preferred, now);
-            state.notePendingDemotion(pair);
+            if (noteDemotion)
+                state.notePendingDemotion(pair);
         }
     });
     const SaveOutcome outcome = save();
+    // Only the block was written: it stands unless nothing was saved.
+    if (!noteDemotion && outcome != SaveOutcome::failed)
+        return outcome;
     const HubUserDataState& userData = m_hub.userData();
     m_learning.mutate(now, [&](DictionaryLearningState& state) {
         if (outcome == SaveOutcome::failed) {
@@ -989,38 +995,34 @@ bool CorrectionLearningOperations::updatePersonalDictionaryEntry(const QUuid& id
         savedEntry = *merged.resolvedEntry;
     } else {
         // A promoted term turned back by hand is blocked before the edit is saved: a kill
-        // between the two stores' writes must not leave it unblocked, to be promoted again.
-        const QList<DictionaryLearningSuppression> suppressionsBefore = m_learning.state().suppressions;
+        // between the two stores' writes must not leave it unblocked, to be promoted again. An
+        // edit that certainly changed nothing blocks nothing either.
+        QList<CorrectionPair> turnedBack;
         if (stored && stored->applicationMode == PersonalDictionaryApplicationMode::protectedTerm
             && applicationMode == PersonalDictionaryApplicationMode::contextualCandidate) {
             const QString formerKey = PersonalDictionaryEntry::termKey(stored->preferred);
-            m_learning.mutate(m_hub.currentTime(), [&](DictionaryLearningState& state) {
-                for (const QString& alias : stored->aliases) {
-                    if (PersonalDictionaryEntry::termKey(alias) != formerKey)
-                        state.suppress(DictionaryLearningSuppressionKind::promotionBlocked, alias, stored->preferred,
-                            m_hub.currentTime());
-                }
-            });
+            for (const QString& alias : stored->aliases) {
+                if (PersonalDictionaryEntry::termKey(alias) != formerKey)
+                    turnedBack.append(CorrectionPair(alias, stored->preferred));
+            }
         }
-        // An edit that certainly changed nothing blocks nothing either.
-        const auto unblock = [&] {
-            m_learning.mutate(m_hub.currentTime(),
-                [&](DictionaryLearningState& state) { state.suppressions = suppressionsBefore; });
-        };
-        const CorrectionLearningDictionaryEditResult result = correctionLearningMutationCoordinator().editDictionaryEntry(
-            entry, current, userData.correctionLearningSnapshot());
+        std::optional<CorrectionLearningDictionaryEditResult> edit;
+        demoteBlocking(turnedBack, [&] {
+            edit = correctionLearningMutationCoordinator().editDictionaryEntry(entry, current, userData.correctionLearningSnapshot());
+            if (std::holds_alternative<CorrectionLearningUnknownOutcome>(*edit))
+                return SaveOutcome::unknown;
+            return std::holds_alternative<CorrectionLearningEditedEntry>(*edit) ? SaveOutcome::saved : SaveOutcome::failed;
+        }, false);
+        const CorrectionLearningDictionaryEditResult& result = *edit;
         if (const auto* conflict = std::get_if<PersonalDictionaryMergeConflict>(&result)) {
-            unblock();
             reportConflict(*conflict);
             return false;
         }
         if (std::holds_alternative<CorrectionLearningRejected>(result)) {
-            unblock();
             setStatus(invalid);
             return false;
         }
         if (std::holds_alternative<CorrectionLearningFailed>(result)) {
-            unblock();
             setStatus(copy.correctionLearningSaveFailed());
             return false;
         }

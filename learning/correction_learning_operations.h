@@ -168,7 +168,10 @@ private:
     // Blocks the pairs' promotion and notes their demotion in the learning state before `save`
     // stores the dictionary that demotes them, so that no kill leaves a demoted pair unblocked;
     // a failed save takes both back, an unknown one keeps the note of a pair still promoted.
-    SaveOutcome demoteBlocking(const QList<CorrectionPair>& pairs, const std::function<SaveOutcome()>& save);
+    // Without `noteDemotion` only the block is kept: the person's own edit of an entry is no
+    // demotion a start could finish for them (it may change more than the entry's mode).
+    SaveOutcome demoteBlocking(
+        const QList<CorrectionPair>& pairs, const std::function<SaveOutcome()>& save, bool noteDemotion = true);
     // The coordinator's commit over the hub's current dictionary, evidence and gate.
     CorrectionLearningLocalMutationResult commitToStores(const CorrectionCandidate& candidate,
         const CorrectionLearningConfirmationKey& key, const std::optional<QString>& appIdentifier);

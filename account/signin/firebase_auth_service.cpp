@@ -80,8 +80,27 @@ FirebaseAuthService::FirebaseAuthService(std::optional<IdentityBoundary> identit
 
     m_availability = m_identityBoundary.availability();
     m_fallbackSessionStore->setSaveObserver([self = Self(this)](int status) {
-        if (self)
-            emit self->sessionSaveAnswered(status);
+        if (!self)
+            return;
+        self->m_sessionUnsaved = status != 0;
+        emit self->sessionSaveAnswered(status);
+    });
+    // The keyring's word that its lock state changed or its service came back: a stored session
+    // waited for is asked for again, a session whose save it refused is saved again (a guest's
+    // first save lost to a killed keyring would otherwise be a new guest at the next start).
+    m_fallbackSessionStore->setLockStateObserver([self = Self(this)] {
+        if (!self)
+            return;
+        if (self->m_wakeStoredSessionWait) {
+            self->m_wakeStoredSessionWait();
+            return;
+        }
+        if (self->m_sessionUnsaved && self->m_fallbackSession && !self->m_restoringPersistedSession
+            && !self->m_fallbackSessionStore->hasPendingWrites()) {
+            self->m_sessionUnsaved = false;
+            qCInfo(lcAccount) << "the keyring is back; the session it refused is saved again";
+            self->persistFallbackSession();
+        }
     });
     restorePersistedFallbackSession();
     if (m_availability.isConfigured()) {
@@ -209,19 +228,12 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
     auto loading = m_fallbackSessionStore->loadOutcome(true);
     FirebaseFallbackSessionStore::LoadOutcome outcome = co_await std::move(loading);
     // A stored session whose secret cannot be read yet (a locked keyring, a secret service that
-    // does not answer) is waited for: it is never replaced by a new guest nor deleted, and the
-    // account comes back once the keyring is unlocked. Asked again without raising the unlock
-    // prompt each time; a keyring that stays unreachable (not locked) is given up on after a while.
-    int attempts = 0;
-    if (outcome.secretUnreadable) {
-        self->m_fallbackSessionStore->setLockStateObserver([self] {
-            if (self && self->m_wakeStoredSessionWait)
-                self->m_wakeStoredSessionWait();
-        });
-    }
+    // does not answer or has ended) is waited for, however long: it is never replaced by a new
+    // guest nor deleted (a guest signed up meanwhile would save over it, or, with the service
+    // still gone, take its settings away), and the account comes back once the keyring answers
+    // unlocked. Asked again without raising the unlock prompt each time; a sign-in or sign-out
+    // meanwhile ends the wait.
     while (self && outcome.secretUnreadable && self->m_sessionGeneration == generation && !self->m_fallbackSession) {
-        if (!outcome.locked && ++attempts > storedSessionUnreachableAttempts)
-            break;
         if (self->m_storedSessionWaitTold != outcome.locked) {
             self->m_storedSessionWaitTold = outcome.locked;
             qCWarning(lcAccount).noquote() << (outcome.locked ? QStringLiteral("the stored session waits for the keyring to be unlocked")
@@ -268,7 +280,7 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
         if (self->m_onSessionChange)
             self->publishSessionChange(self->currentUser());
     } else if (waited && found.secretUnreadable) {
-        qCWarning(lcAccount) << "the secret service never answered for the stored session; going on without it";
+        qCInfo(lcAccount) << "the wait for the stored session ended with a sign-in or sign-out";
     }
     if (waited)
         emit self->storedSessionWaitEnded(record.has_value());

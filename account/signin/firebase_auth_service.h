@@ -167,10 +167,9 @@ public:
     // the waiting stored session raises the keyring's unlock prompt (again after a dismissal).
     void askToUnlockKeyring();
 
-    // How often a stored session behind a locked or silent keyring is asked for again, and how
-    // many times a keyring that is not locked but does not answer is asked before going on.
+    // How often a stored session behind a locked or silent keyring is asked for again (at once
+    // when the keyring says its lock state changed or its service came back).
     static constexpr std::chrono::milliseconds storedSessionRetryInterval { 2'000 };
-    static constexpr int storedSessionUnreachableAttempts = 10;
 
 signals:
     // The persisted fallback session was read (and applied, when nothing newer took its place).
@@ -293,6 +292,10 @@ private:
     bool m_unlockAsked = false;
     // Ends the pause between two reads of a stored session that waits for the keyring.
     std::function<void()> m_wakeStoredSessionWait;
+    // The last answered save of the session was refused by the secret store (its service gone,
+    // killed in the middle of the save): the session lives only in memory, and is saved again
+    // once the keyring says it may have come back.
+    bool m_sessionUnsaved = false;
     FirebaseTokenRequestCoordinator m_tokenRequests;
     std::shared_ptr<FirebaseFallbackSessionStore> m_fallbackSessionStore;
     IdentityBoundary m_identityBoundary;

@@ -37,6 +37,17 @@ void InMemorySecretStore::allowUnlockPrompt()
     ++m_unlockPromptsAllowed;
 }
 
+void InMemorySecretStore::setLockStateObserver(std::function<void()> changed)
+{
+    m_lockStateChanged = std::move(changed);
+}
+
+void InMemorySecretStore::tellLockStateChanged()
+{
+    if (m_lockStateChanged)
+        m_lockStateChanged();
+}
+
 int InMemorySecretStore::readsThatMayPrompt() const
 {
     std::lock_guard guard(m_lock);

@@ -28,6 +28,10 @@ public:
     // Read as read() is (and listed as a read), but counted apart: it could raise no prompt.
     QCoro::Task<ReadResult> readIfUnlocked(const QString& service, const QString& account) override;
     void allowUnlockPrompt() override;
+    void setLockStateObserver(std::function<void()> changed) override;
+    // The keyring's word that its lock state may have changed (or its service came back), as the
+    // desktop's service sends it; told to the observer set, if any.
+    void tellLockStateChanged();
 
     // The reads that a keyring could have answered with its unlock prompt (read(), not
     // readIfUnlocked()), and how often the person's ask for that prompt came.
@@ -78,6 +82,7 @@ private:
     QStringList m_operations;
     int m_readsThatMayPrompt = 0;
     int m_unlockPromptsAllowed = 0;
+    std::function<void()> m_lockStateChanged;
     bool m_holding = false;
     std::vector<std::coroutine_handle<>> m_held;
 };

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QPromise>
 #include <QThread>
+#include <QTimer>
 
 #include <qcoro/qcorofuture.h>
 
@@ -49,6 +50,12 @@ const QString noObject = QStringLiteral("/");
 const QString closedErrorName = QStringLiteral("venkal.SecretStore.Closed");
 // What an unlock prompt's wait ends with when the keyring is seen open without its answer.
 const QString unlockedElsewhereName = QStringLiteral("venkal.SecretStore.UnlockedElsewhere");
+// What it ends with when the service no longer has the prompt and the keyring is still locked:
+// the person's answer was lost by the service.
+const QString promptLostName = QStringLiteral("venkal.SecretStore.PromptLost");
+// How often an open prompt is looked for at the service: a service may drop a prompt without
+// its Completed (the person answered, the signal never went out), and nothing else says so.
+constexpr int promptLookInterval = 3'000;
 
 // The names the D-Bus daemon and the Secret Service answer with, sorted by what they mean
 // for the caller; anything else is a failure of the service.
@@ -205,6 +212,20 @@ private slots:
         if (m_lockStateChanged)
             m_lockStateChanged();
     }
+    // The service leaving the bus (killed, crashed) takes its prompt with it: the wait for the
+    // prompt ends as the service's failure. A service taking the name tells the observer, so a
+    // wait for the keyring asks again at once.
+    void serviceOwnerChanged(const QDBusMessage& signal)
+    {
+        const QList<QVariant> arguments = signal.arguments();
+        if (arguments.size() != 3 || arguments.at(0).toString() != serviceName)
+            return;
+        if (arguments.at(2).toString().isEmpty() && !m_openPrompt.isEmpty())
+            arrive(m_promptWait, QDBusMessage::createError(QDBusError::Disconnected,
+                QString::fromLatin1("the secret service left the bus while its prompt was open")));
+        if (m_lockStateChanged)
+            m_lockStateChanged();
+    }
     void collectionChanged(const QDBusMessage& signal)
     {
         if (!signal.arguments().isEmpty())
@@ -241,8 +262,10 @@ private:
             waiter.resume();
     }
 
-    // The service's change signals of its collections, connected once.
+    // The service's change signals of its collections and of its owner on the bus, connected once.
     void followLockState();
+    // Whether the open prompt still stands at the service; one gone unanswered ends its wait.
+    void lookForPrompt(quint64 wait);
     // While an unlock prompt is open, `collection` seen open (`locked` false, or asked when the
     // signal does not say) ends its wait as an unlock: the keyring opened by its manager or
     // another application, or by the prompt whose answer never came.
@@ -359,6 +382,53 @@ void SecretServiceClient::followLockState()
         QString::fromLatin1("PropertiesChanged"), this, SLOT(propertiesChanged(QDBusMessage)));
     bus().connect(serviceName, servicePath, serviceInterface, QString::fromLatin1("CollectionChanged"), this,
         SLOT(collectionChanged(QDBusMessage)));
+    bus().connect(QString::fromLatin1("org.freedesktop.DBus"), QString::fromLatin1("/org/freedesktop/DBus"),
+        QString::fromLatin1("org.freedesktop.DBus"), QString::fromLatin1("NameOwnerChanged"), QStringList { serviceName },
+        QString(), this, SLOT(serviceOwnerChanged(QDBusMessage)));
+}
+
+void SecretServiceClient::lookForPrompt(quint64 wait)
+{
+    QTimer::singleShot(promptLookInterval, this, [this, wait] {
+        if (wait != m_promptWait || m_openPrompt.isEmpty() || m_arrived)
+            return;
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            serviceName, m_openPrompt, QString::fromLatin1("org.freedesktop.DBus.Introspectable"), QString::fromLatin1("Introspect"));
+        auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(ask), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, wait](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            if (wait != m_promptWait || m_openPrompt.isEmpty() || m_arrived)
+                return;
+            const QDBusMessage reply = finished->reply();
+            // Only an answer that describes the path without the prompt counts as gone; a
+            // service that cannot say is waited for as before.
+            const bool gone = !isError(reply) && !reply.arguments().isEmpty()
+                && !reply.arguments().at(0).toString().contains(promptInterface);
+            if (!gone) {
+                lookForPrompt(wait);
+                return;
+            }
+            // Gone: opened by its answer (the collection says so), else the answer was lost.
+            const Paths unlocks = m_promptUnlocks;
+            if (unlocks.isEmpty()) {
+                arrive(wait, QDBusMessage::createError(promptLostName, QString()));
+                return;
+            }
+            const QString collection = unlocks.first().path().section(u'/', 0, 5);
+            QDBusMessage locked = QDBusMessage::createMethodCall(
+                serviceName, collection, QString::fromLatin1("org.freedesktop.DBus.Properties"), QString::fromLatin1("Get"));
+            locked << collectionInterface << QString::fromLatin1("Locked");
+            auto* state = new QDBusPendingCallWatcher(bus().asyncCall(locked), this);
+            connect(state, &QDBusPendingCallWatcher::finished, this, [this, wait, collection](QDBusPendingCallWatcher* answered) {
+                answered->deleteLater();
+                const QDBusMessage reply = answered->reply();
+                const bool open = !isError(reply) && !reply.arguments().isEmpty()
+                    && !qdbus_cast<QDBusVariant>(reply.arguments().at(0)).variant().toBool();
+                arrive(wait, open ? QDBusMessage::createError(unlockedElsewhereName, collection)
+                                  : QDBusMessage::createError(promptLostName, QString()));
+            });
+        });
+    });
 }
 
 void SecretServiceClient::seeWhetherUnlocked(const QString& collection, std::optional<bool> locked)
@@ -401,8 +471,8 @@ QCoro::Task<Step<QVariant>> SecretServiceClient::prompt(QDBusObjectPath path, co
         // Followed before the prompt is shown, so that a quick answer is not missed.
         m_openPrompt = path.path();
         m_promptUnlocks = std::move(unlocks);
-        if (!m_promptUnlocks.isEmpty())
-            followLockState();
+        followLockState();
+        lookForPrompt(wait);
         bus().connect(serviceName, m_openPrompt, promptInterface, QString::fromLatin1("Completed"), this,
             SLOT(promptCompleted(QDBusMessage)));
         QDBusMessage show = QDBusMessage::createMethodCall(serviceName, m_openPrompt, promptInterface, QString::fromLatin1("Prompt"));
@@ -428,6 +498,10 @@ QCoro::Task<Step<QVariant>> SecretServiceClient::prompt(QDBusObjectPath path, co
         }
         co_return QVariant::fromValue(opened);
     }
+    // The keyring stays locked: as a refusal, so that the person is told and offered the prompt
+    // again rather than left waiting on one that is gone.
+    if (completed.errorName() == promptLostName)
+        co_return Unexpected { failure(Kind::denied, operation, QString::fromLatin1("the service lost the prompt's answer")) };
     if (completed.type() == QDBusMessage::ErrorMessage)
         co_return Unexpected { errorOf(completed, operation) };
     const QList<QVariant> arguments = completed.arguments();
@@ -542,13 +616,27 @@ QCoro::Task<Step<QDBusObjectPath>> SecretServiceClient::defaultCollection(const 
 QCoro::Task<Step<std::pair<Paths, Paths>>> SecretServiceClient::search(
     const QString& service, const QString& account, const char* operation)
 {
-    QDBusMessage request = serviceCall(QString::fromLatin1("SearchItems"));
-    request << QVariant::fromValue(attributesFor(m_queue->schemaName, service, account));
-    auto replyTask = call(request);
-    const QDBusMessage reply = co_await std::move(replyTask);
-    if (const std::optional<SecretStoreError> wrong = unexpectedAnswer(reply, 2, operation, "SearchItems"))
-        co_return Unexpected { *wrong };
-    co_return std::pair { qdbus_cast<Paths>(reply.arguments().at(0)), qdbus_cast<Paths>(reply.arguments().at(1)) };
+    // A keyring loaded from its file while locked shows only the hashes of an item's attributes,
+    // and its schema as the generic one: gnome-keyring finds none of the items by their own
+    // schema then (as after every start of the daemon before the unlock), and an item that is
+    // there would be read as missing. None found, they are looked for by their service and
+    // account alone, which name this program's own, and only the locked ones are taken: an open
+    // one without the schema is another program's.
+    for (const bool bySchema : { true, false }) {
+        Attributes attributes = attributesFor(m_queue->schemaName, service, account);
+        if (!bySchema)
+            attributes.remove(QStringLiteral("xdg:schema"));
+        QDBusMessage request = serviceCall(QString::fromLatin1("SearchItems"));
+        request << QVariant::fromValue(attributes);
+        auto replyTask = call(request);
+        const QDBusMessage reply = co_await std::move(replyTask);
+        if (const std::optional<SecretStoreError> wrong = unexpectedAnswer(reply, 2, operation, "SearchItems"))
+            co_return Unexpected { *wrong };
+        std::pair found { bySchema ? qdbus_cast<Paths>(reply.arguments().at(0)) : Paths(), qdbus_cast<Paths>(reply.arguments().at(1)) };
+        if (!bySchema || !found.first.isEmpty() || !found.second.isEmpty())
+            co_return found;
+    }
+    co_return std::pair { Paths(), Paths() };
 }
 
 QCoro::Task<SecretStore::ReadResult> SecretServiceClient::read(QString service, QString account, bool mayPrompt)

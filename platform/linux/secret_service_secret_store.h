@@ -16,8 +16,9 @@ class SecretServiceClient;
 // asynchronous and made on the thread of the application object (without one, the thread
 // that made the store); operations run one at a time in the order they were asked for, each
 // as long as the service takes (the D-Bus timeout when it does not answer, or for as long as
-// an unlock prompt is open: until its answer, or until the keyring is seen open without it), and
-// the answers come back to the caller's thread.
+// an unlock prompt is open: until its answer, until the keyring is seen open without it, or
+// until the service leaves the bus or no longer has the prompt), and the answers come back to
+// the caller's thread.
 // Items carry the attributes "service" and "account" and the schema's name (the bundle
 // identifier) as "xdg:schema", and are labelled as their writer says (else "Venkal: <service>
 // (<account>)"), so that a keyring manager tells them apart; in the user's keyring
@@ -42,7 +43,8 @@ public:
     QCoro::Task<WriteResult> remove(const QString& service, const QString& account) override;
     void allowUnlockPrompt() override;
     // Follows the Secret Service's PropertiesChanged of its collections (their Locked
-    // property) and its CollectionChanged.
+    // property), its CollectionChanged, and its name's owner on the bus (the service ending or
+    // coming back).
     void setLockStateObserver(std::function<void()> changed) override;
 
     QString schemaName() const;

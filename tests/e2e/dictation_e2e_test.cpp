@@ -1466,6 +1466,92 @@ TEST_F(AccountSessionEndToEnd, WhileTheUnlockPromptIsUpTheWindowSaysTheAccountWa
     EXPECT_TRUE(waitUntil([&] { return !says(QStringLiteral("Waiting for the keyring")); }, "the wait's word gone once the account is back"));
 }
 
+// The keyring's daemon killed at the moments that matter for a stored guest and a signed-in
+// account: while the start reads the stored session (the daemon held, then killed, and left gone
+// for more asks than any patience a start could have), and while its unlock prompt is up (killed
+// and started again on its keyrings, locked, as a session's bus starts it after a crash). Each
+// time the stored session stays the account's, nothing signs a new guest up, the person is told
+// (the keyring not answering, then locked once it is back) and never sees "Guest"; once the
+// keyring is unlocked the account comes back, and a dictation goes out with its own dictionary.
+TEST_F(AccountSessionEndToEnd, AKeyringServiceKilledWhileTheStoredSessionIsReadOrItsPromptIsUpKeepsTheAccount)
+{
+    if (const QString missing = TestDesktop::unlockPrompterMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    enum class Moment { whileTheSessionIsRead, whileThePromptIsUp };
+    const std::pair<Moment, const char*> moments[] = {
+        { Moment::whileTheSessionIsRead, "killed while the start reads the stored session" },
+        { Moment::whileThePromptIsUp, "killed while its unlock prompt is up" },
+    };
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(signedIn ? "a signed-in account" : "a stored guest");
+        const QString started = startOnTheProfileAPersonHas(signedIn, true);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        const QString account = session->storedSessionAccount();
+        for (const auto& [moment, name] : moments) {
+            SCOPED_TRACE(name);
+            const auto log = [&] { return session->venkal().output(); };
+            if (moment == Moment::whileTheSessionIsRead) {
+                ASSERT_EQ(session->desktop().holdKeyring(), QString());
+                ASSERT_EQ(session->restartVenkal(), QString());
+                ASSERT_TRUE(log().contains("the stored session is still being read")) << log().right(3000).toStdString();
+                ASSERT_EQ(session->desktop().killKeyring(), QString());
+                // Asked again and again while the daemon is gone: a start that gave up would
+                // have signed a new guest up by now.
+                // Asked every two seconds: the wait outlasts the usual deadline by that much.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return log().count("reason=backing_failed") >= 12 || log().contains("start-up steps run now"); },
+                    int(testWaitDeadline().count()) + 30'000))
+                    << "the stored session asked for " << log().count("reason=backing_failed") << " times\n"
+                    << log().right(4000).toStdString();
+                EXPECT_FALSE(log().contains("start-up steps run now")) << "went on without the account: " << log().right(4000).toStdString();
+                EXPECT_TRUE(log().contains("keyring notice: Keyring not answering")) << log().right(4000).toStdString();
+                EXPECT_EQ(session->storedSessionAccount(), account) << "the stored session was written over";
+                E2eScreenReader reader(*session);
+                ASSERT_TRUE(reader.listeningToVenkal());
+                const auto says = [&](const QString& text) { return reader.tree.firstNamed(*reader.venkal, text).has_value(); };
+                EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Waiting for the keyring")); }, "the window saying the account waits"));
+                EXPECT_FALSE(says(QStringLiteral("Guest"))) << "the window reads Guest";
+                ASSERT_EQ(session->desktop().restartKeyringLocked(), QString());
+            } else {
+                ASSERT_EQ(session->desktop().lockKeyring(), QString());
+                ASSERT_EQ(session->restartVenkal(), QString());
+                ASSERT_TRUE(waitUntil([&] { return !unlockPromptWindows().isEmpty(); }, "the keyring's unlock prompt on the desktop"))
+                    << log().right(3000).toStdString();
+                ASSERT_EQ(session->desktop().killAndRestartKeyringLocked(), QString());
+                // The wait for the dead daemon's prompt ends; the daemon back may show a prompt of
+                // its own for a read that may ask (the settings' credentials), which the person
+                // puts away, as they may the dead daemon's prompter if it outlives it. Told each
+                // time, never left waiting in silence.
+                for (int put = 0; put < 3 && !log().contains("keyring notice: Keyring locked"); ++put) {
+                    QStringList shown;
+                    ASSERT_TRUE(waitUntil([&] { return log().contains("keyring notice: Keyring locked") || !(shown = unlockPromptWindows()).isEmpty(); },
+                        "the person told the keyring is locked, or asked for its password"))
+                        << log().right(4000).toStdString();
+                    if (!shown.isEmpty()) {
+                        EXPECT_TRUE(cancelUnlockPrompt(shown.constFirst()));
+                    }
+                }
+            }
+            // The daemon back, its keyring locked: the person is told so, with the unlock offered.
+            E2eScreenReader reader(*session);
+            ASSERT_NO_FATAL_FAILURE(expectToldTheKeyringIsLocked(reader));
+            EXPECT_EQ(session->storedSessionAccount(), account) << "the stored session was written over";
+            EXPECT_FALSE(log().contains("start-up steps run now")) << "went on without the account";
+
+            ASSERT_EQ(session->desktop().unlockKeyring(), QString());
+            ASSERT_TRUE(waitUntil([&] { return log().contains("start-up steps run now (with an account)"); }, "the account back after the unlock"))
+                << log().right(4000).toStdString();
+            EXPECT_EQ(session->storedSessionAccount(), account) << "the same account, no new guest";
+            e2eSay(QStringLiteral("the account came back after the keyring's daemon was ") + QLatin1String(name));
+        }
+        const QString dictated = dictateIntoTheField();
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString() << "\n" << session->venkal().output().right(4000).toStdString();
+        EXPECT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") }) << "the account's own dictionary";
+        EXPECT_EQ(session->storedSessionAccount(), account);
+        e2eSay(QStringLiteral("PASSED the stored account outlived the keyring's daemon killed at each moment: ") + account);
+        session.reset();
+    }
+}
+
 // The keyring answers late at the start (its daemon held from the start on): a dictation begun
 // meanwhile lands once the session is there, with no cancel nobody asked for, and is accounted to
 // the account the stored session turns out to be, a stored guest's and a signed-in one's. The

@@ -427,7 +427,8 @@ TEST_F(CorrectionLearningSavedStatesTest, AConfirmationAndThePromotionItEarnsAre
 }
 
 // A promotion turned back (the card's Undo, the settlement's undo, a later correction writing
-// the alias back) blocks the pair before the dictionary that demotes it is stored: no stored
+// the alias back, the person's edit of the entry in the Studio) blocks the pair before the
+// dictionary that demotes it is stored: no stored
 // state holds the pair demoted while the learning state, as recorded at that moment, lacks its
 // block (nothing would block it later, and its next confirmation would promote it again). Once
 // the demotion is stored, nothing is left noted for a start to finish.
@@ -438,13 +439,15 @@ TEST_F(CorrectionLearningSavedStatesTest, APromotionTurnedBackIsBlockedBeforeThe
         int confirmedBefore;
         bool answered;
         bool reversedByACorrection;
+        bool editedInTheStudio = false;
     };
     const CorrectionPair pair(kReceive.observed, kReceive.preferred);
     const CorrectionCandidate reversal { kReceive.preferred, kReceive.observed, Kind::contextualCorrection };
     quint64 generation = 0;
     for (const Road& road : { Road { "the card's Undo of the promotion", 1, true, false },
              Road { "the undo of a settlement that promoted it", 2, false, false },
-             Road { "a later correction writing the alias back", 2, false, true } }) {
+             Road { "a later correction writing the alias back", 2, false, true },
+             Road { "the Studio's edit making it a contextual term", 2, false, false, true } }) {
         SCOPED_TRACE(road.name);
         service->dictionaryLearning().setState(DictionaryLearningState::empty());
         enableLearning();
@@ -460,7 +463,15 @@ TEST_F(CorrectionLearningSavedStatesTest, APromotionTurnedBackIsBlockedBeforeThe
 
         QList<std::pair<QVariantMap, DictionaryLearningState>> stored;
         recording->onSet = [&] { stored.append({ recording->states.last(), userData().dictionaryLearning() }); };
-        if (road.reversedByACorrection) {
+        if (road.editedInTheStudio) {
+            const PersonalDictionaryEntry promoted = userData().personalDictionaryEntries().first();
+            // Refused edits block nothing.
+            EXPECT_FALSE(operations().updatePersonalDictionaryEntry(promoted.id, QStringLiteral("  "), promoted.aliases.join(u','),
+                promoted.domain, PersonalDictionaryApplicationMode::contextualCandidate, QStringLiteral("dictionary_manager_sheet")));
+            EXPECT_FALSE(userData().dictionaryLearning().isPromotionBlocked(pair)) << "a refused edit left a block";
+            ASSERT_TRUE(operations().updatePersonalDictionaryEntry(promoted.id, promoted.preferred, promoted.aliases.join(u','),
+                promoted.domain, PersonalDictionaryApplicationMode::contextualCandidate, QStringLiteral("dictionary_manager_sheet")));
+        } else if (road.reversedByACorrection) {
             observe({ reversal }, ++generation);
         } else {
             ASSERT_NE(presenter->last<Promoted>(), nullptr);

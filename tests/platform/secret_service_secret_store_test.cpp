@@ -48,8 +48,9 @@ protected:
     // The store's own connection to the private bus, as the program has one to the session bus.
     QDBusConnection storeBus() { return m_privateBus->connect(QStringLiteral("store")); }
 
-    // Does nothing once the bus could not be had.
-    void startSecretService()
+    // Does nothing once the bus could not be had. `locked`: started again on the keyrings an
+    // earlier start left, without their password, as a session starts it before the unlock.
+    void startSecretService(bool locked = false)
     {
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -59,10 +60,16 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
         m_keyring.setProcessEnvironment(environment);
-        m_keyring.start(keyring,
-            { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
+        if (locked) {
+            m_keyring.start(keyring, { QStringLiteral("--foreground"), QStringLiteral("--components=secrets") });
+        } else {
+            m_keyring.start(keyring,
+                { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
+        }
         ASSERT_TRUE(m_keyring.waitForStarted());
-        m_keyring.write("throwaway test password");
+        if (!locked) {
+            m_keyring.write(kPassword);
+        }
         m_keyring.closeWriteChannel();
         QDBusConnection bus = QDBusConnection::connectToBus(m_address, QLatin1String(busName));
         ASSERT_TRUE(bus.isConnected());
@@ -72,6 +79,44 @@ protected:
             GTEST_SKIP() << "LOUD SKIP: gnome-keyring-daemon did not offer the Secret Service: "
                          << m_keyring.readAllStandardError().toStdString();
     }
+
+    // The daemon killed (SIGKILL) and started again locked, its name waited for both ways.
+    void restartSecretServiceLocked()
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QLatin1String(busName));
+        m_keyring.kill();
+        m_keyring.waitForFinished();
+        ASSERT_TRUE(testing::waitUntil(
+            [&] { return !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value(); },
+            "the killed daemon's name free"));
+        startSecretService(true);
+    }
+
+    // The login keyring opened with its password through the daemon's own interface for a
+    // desktop's unlock prompt, as the person's answer to that prompt opens it.
+    void unlockWithPassword()
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QLatin1String(busName));
+        QDBusMessage open = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+            QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("OpenSession"));
+        open << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
+        const QDBusMessage opened = bus.call(open);
+        ASSERT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
+        QDBusArgument secret;
+        secret.beginStructure();
+        secret << opened.arguments().value(1).value<QDBusObjectPath>() << QByteArray() << QByteArray(kPassword)
+               << QStringLiteral("text/plain");
+        secret.endStructure();
+        QDBusMessage unlock = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+            QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+            QStringLiteral("UnlockWithMasterPassword"));
+        unlock << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login")))
+               << QVariant::fromValue(secret);
+        const QDBusMessage unlocked = bus.call(unlock);
+        ASSERT_EQ(unlocked.type(), QDBusMessage::ReplyMessage) << unlocked.errorMessage().toStdString();
+    }
+
+    static constexpr const char* kPassword = "throwaway test password";
 
     void TearDown() override
     {
@@ -164,6 +209,40 @@ TEST_F(SecretServiceTest, ItemsAreWrittenReadReplacedAndRemoved)
     EXPECT_EQ(answer(store.read(service, QStringLiteral("alice"))).valueOr(QByteArray("x")), std::nullopt);
     EXPECT_EQ(answer(store.read(service, QStringLiteral("bob"))).valueOr(std::nullopt), QByteArray("bob's secret"));
     EXPECT_TRUE(answer(store.remove(service, QStringLiteral("alice"))).hasValue()) << "removing a missing item succeeds";
+}
+
+// The keyring's daemon killed and started again before its keyring is unlocked (as after every
+// start of a session whose keyring login did not open): its items show only hashed attributes and
+// a generic schema, and an item this store wrote is still found, as locked, never as missing
+// (a caller would forget what it stood for, or write a new secret over it); once the keyring is
+// open it is read, and removed.
+TEST_F(SecretServiceTest, AnItemInAKeyringStartedLockedIsFoundLockedAndReadOnceOpen)
+{
+    startPrivateBus();
+    startSecretService();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QString service = QStringLiteral("com.example.session");
+    {
+        SecretServiceSecretStore store(storeBus());
+        ASSERT_TRUE(answer(store.write(service, QStringLiteral("alice"), "alice's tokens")).hasValue());
+    }
+    ASSERT_NO_FATAL_FAILURE(restartSecretServiceLocked());
+    if (IsSkipped())
+        return;
+
+    SecretServiceSecretStore store(storeBus());
+    const auto locked = answer(store.readIfUnlocked(service, QStringLiteral("alice")));
+    ASSERT_FALSE(locked.hasValue()) << "read as " << (locked.value() ? "an item" : "no item");
+    EXPECT_EQ(locked.error().kind, SecretStoreError::Kind::denied) << locked.error().message.toStdString();
+    const auto nobody = answer(store.readIfUnlocked(service, QStringLiteral("bob")));
+    ASSERT_TRUE(nobody.hasValue()) << nobody.error().message.toStdString();
+    EXPECT_EQ(*nobody, std::nullopt) << "another account's item";
+
+    ASSERT_NO_FATAL_FAILURE(unlockWithPassword());
+    EXPECT_EQ(answer(store.readIfUnlocked(service, QStringLiteral("alice"))).valueOr(std::nullopt), QByteArray("alice's tokens"));
+    ASSERT_TRUE(answer(store.remove(service, QStringLiteral("alice"))).hasValue());
+    EXPECT_EQ(answer(store.read(service, QStringLiteral("alice"))).valueOr(QByteArray("x")), std::nullopt);
 }
 
 TEST_F(SecretServiceTest, OperationsNotAwaitedStillHappenInTheOrderCalled)
@@ -266,7 +345,9 @@ TEST_F(SecretServiceTest, ServiceThatNeverAnswersBlocksNeitherTheCallerNorTheQui
 // is behind a lock.
 class PromptingSecretService final : public QDBusVirtualObject {
 public:
-    enum class Answer { dismiss, accept, never };
+    // `lostLocked` and `lostUnlocked`: the prompt goes from the service without its Completed
+    // (the person answered, the service lost the signal), the keyring left locked or opened.
+    enum class Answer { dismiss, accept, never, lostLocked, lostUnlocked };
     static constexpr const char* collection = "/org/freedesktop/secrets/collection/login";
     static constexpr const char* item = "/org/freedesktop/secrets/collection/login/1";
     static constexpr const char* prompt = "/org/freedesktop/secrets/prompt/p1";
@@ -293,9 +374,16 @@ public:
             m_unlockAsked = qdbus_cast<QList<QDBusObjectPath>>(arguments.value(0));
             reply << QVariant::fromValue(QList<QDBusObjectPath>()) << path(m_unlocked ? "/" : prompt);
         } else if (member == QLatin1String("Prompt")) {
+            m_promptShown = true;
+            m_promptGone = false;
             connection.send(message.createReply());
             if (m_answer == Answer::never)
                 return true;
+            if (m_answer == Answer::lostLocked || m_answer == Answer::lostUnlocked) {
+                m_promptGone = true;
+                m_unlocked = m_answer == Answer::lostUnlocked;
+                return true;
+            }
             m_unlocked = m_answer == Answer::accept;
             QDBusMessage completed = QDBusMessage::createSignal(
                 QLatin1String(prompt), QStringLiteral("org.freedesktop.Secret.Prompt"), QStringLiteral("Completed"));
@@ -304,6 +392,12 @@ public:
                              m_unlocked ? QVariant::fromValue(m_unlockAsked) : QVariant(QString())));
             connection.send(completed);
             return true;
+        } else if (member == QLatin1String("Introspect")) {
+            // What a service built on GDBus answers for any path: the interfaces of the object
+            // there, none once it is gone.
+            const bool promptThere = message.path() == QLatin1String(prompt) && m_promptShown && !m_promptGone;
+            reply << (promptThere ? QStringLiteral("<node><interface name=\"org.freedesktop.Secret.Prompt\"/></node>")
+                                  : QStringLiteral("<node/>"));
         } else if (member == QLatin1String("Get") && arguments.value(1).toString() == QLatin1String("Locked")) {
             reply << QVariant::fromValue(QDBusVariant(!m_unlocked));
         } else if (member == QLatin1String("OpenSession")) {
@@ -360,6 +454,8 @@ private:
     QString m_algorithm;
     QList<QDBusObjectPath> m_unlockAsked;
     bool m_unlocked = false;
+    bool m_promptShown = false;
+    bool m_promptGone = false;
 };
 
 class PromptingServiceTest : public SecretServiceTest {
@@ -534,6 +630,72 @@ TEST_F(PromptingServiceTest, AnUnlockPromptWithoutAnAnswerEndsOnceItsKeyringIsSe
         ASSERT_TRUE(read->value().hasValue()) << read->value().error().message.toStdString();
         EXPECT_EQ(*read->value(), QByteArray("kept\0key", 8));
         EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 1);
+        store.reset();
+        m_service.reset();
+        m_privateBus.reset();
+    }
+}
+
+// The keyring's service ends (killed) while its unlock prompt is open: the wait ends at once as
+// the service's failure, never as a refusal nor as no item, and the observer hears of it; a
+// service back on the bus is told too, so that a wait for the keyring asks again.
+TEST_F(PromptingServiceTest, AServiceThatLeavesTheBusWhileItsPromptIsOpenEndsTheWaitAsUnavailable)
+{
+    PromptingSecretService fake(PromptingSecretService::Answer::never);
+    if (!offer(fake))
+        return;
+    auto store = std::make_unique<SecretServiceSecretStore>(storeBus());
+    int told = 0;
+    store->setLockStateObserver([&] { ++told; });
+    auto read = std::make_shared<std::optional<SecretStore::ReadResult>>();
+    auto reading = collect(store->read(QStringLiteral("service"), QStringLiteral("account")), read);
+    ASSERT_TRUE(testing::waitUntil([&] { return fake.calls().contains(QStringLiteral("Prompt")); }, "the prompt shown"))
+        << fake.calls().join(u' ').toStdString();
+    EXPECT_FALSE(read->has_value());
+
+    ASSERT_TRUE(m_service->unregisterService(QStringLiteral("org.freedesktop.secrets")));
+    ASSERT_TRUE(testing::waitUntil([&] { return read->has_value(); }, "the read's end once the service left"));
+    ASSERT_FALSE(read->value().hasValue()) << "read as " << (read->value().value() ? "an item" : "no item");
+    EXPECT_EQ(read->value().error().kind, SecretStoreError::Kind::unavailable) << read->value().error().message.toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return told >= 1; }, "the service's leaving told"));
+
+    const int toldBefore = told;
+    ASSERT_TRUE(m_service->registerService(QStringLiteral("org.freedesktop.secrets")));
+    EXPECT_TRUE(testing::waitUntil([&] { return told > toldBefore; }, "the service's return told"));
+    // The service back, its keyring still locked: asked again without a prompt, it says so.
+    const auto again = answer(store->readIfUnlocked(QStringLiteral("service"), QStringLiteral("account")));
+    ASSERT_FALSE(again.hasValue());
+    EXPECT_EQ(again.error().kind, SecretStoreError::Kind::denied) << again.error().message.toStdString();
+}
+
+// The service drops an open unlock prompt without its Completed (the person answered; the signal
+// never went out): the wait does not last for ever. Left locked, the keyring is a refusal (the
+// person is told and offered the prompt again; none opens again by itself); opened, the read goes
+// on with the item.
+TEST_F(PromptingServiceTest, AnUnlockPromptTheServiceDropsUnansweredEndsAsTheKeyringStands)
+{
+    for (const bool opened : { false, true }) {
+        SCOPED_TRACE(opened ? "the keyring opened" : "the keyring left locked");
+        PromptingSecretService fake(opened ? PromptingSecretService::Answer::lostUnlocked : PromptingSecretService::Answer::lostLocked);
+        if (!offer(fake))
+            return;
+        auto store = std::make_unique<SecretServiceSecretStore>(storeBus());
+        auto read = std::make_shared<std::optional<SecretStore::ReadResult>>();
+        auto reading = collect(store->read(QStringLiteral("service"), QStringLiteral("account")), read);
+        ASSERT_TRUE(testing::waitUntil([&] { return read->has_value(); }, "the read's end after the prompt went"))
+            << fake.calls().join(u' ').toStdString();
+        if (opened) {
+            ASSERT_TRUE(read->value().hasValue()) << read->value().error().message.toStdString();
+            EXPECT_EQ(*read->value(), QByteArray("kept\0key", 8));
+        } else {
+            ASSERT_FALSE(read->value().hasValue()) << "read as " << (read->value().value() ? "an item" : "no item");
+            EXPECT_EQ(read->value().error().kind, SecretStoreError::Kind::denied) << read->value().error().message.toStdString();
+            ASSERT_FALSE(answer(store->read(QStringLiteral("service"), QStringLiteral("account"))).hasValue());
+            EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 1) << "a prompt opened again by itself";
+            store->allowUnlockPrompt();
+            ASSERT_FALSE(answer(store->read(QStringLiteral("service"), QStringLiteral("account"))).hasValue());
+            EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 2) << "the person's ask raises the prompt again";
+        }
         store.reset();
         m_service.reset();
         m_privateBus.reset();

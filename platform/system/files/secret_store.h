@@ -74,7 +74,8 @@ public:
     virtual void allowUnlockPrompt() { }
     // `changed` is called (on the thread the store answers on) whenever the service says a
     // keyring's lock state may have changed, unlocked by its manager or another application
-    // above all: a wait for a locked keyring asks again at once. One observer; none clears it.
+    // above all, or that the service itself ended or came back: a wait for a locked keyring asks
+    // again at once. One observer; none clears it.
     virtual void setLockStateObserver(std::function<void()>) { }
 
     static std::shared_ptr<SecretStore> system();

@@ -96,6 +96,86 @@ TEST(FirebaseAuthService, AStoredSessionBehindALockedKeyringIsWaitedForAndComesB
     }
 }
 
+// The keyring's service ended at the start (killed, not yet back) or failing: the stored session
+// is waited for however many times it is asked for again, never given up for a new guest, whose
+// save would write over the stored session or take its settings away; once the service answers,
+// the stored account comes back with the callers that waited for it.
+TEST(FirebaseAuthService, AStoredSessionBehindAKeyringServiceThatIsGoneIsNeverGivenUpForANewGuest)
+{
+    for (const SecretStoreError::Kind kind : { SecretStoreError::Kind::unavailable, SecretStoreError::Kind::failed }) {
+        SCOPED_TRACE(kind == SecretStoreError::Kind::unavailable ? "no service on the bus" : "the service failing");
+        AuthServiceFixture f;
+        f.start();
+        const FirebaseAuthenticatedUser stored = f.signInGuest();
+        const int signUps = f.server.requestCount(FakeIdentityServer::signUpPath);
+        const QByteArray metadata = f.defaults->dataValue(FirebaseFallbackSessionStore::standardDefaultsKey()).value_or(QByteArray());
+        ASSERT_FALSE(metadata.isEmpty());
+        const std::optional<QByteArray> secret = f.secrets->item(QStringLiteral("com.venkal.test"),
+            FirebaseFallbackSessionStore::standardAccount());
+        ASSERT_TRUE(secret.has_value());
+
+        f.secrets->setFailure(SecretStoreError { kind, QStringLiteral("the secret service left the bus") },
+            InMemorySecretStore::Operation::read);
+        f.start();
+        auto guest = f.service->signInAnonymouslyIfNeeded();
+        const auto reads = [&] { return f.secrets->operations().filter(QStringLiteral("read ")).size(); };
+        const qsizetype readsBefore = reads();
+        // The service's word of a change wakes each wait at once: many more asks than any
+        // patience a start could have.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            f.secrets->tellLockStateChanged();
+            return reads() > readsBefore + 30 || guest.isReady();
+        }, 15000)) << "asked again " << reads() - readsBefore << " times";
+        EXPECT_TRUE(f.service->isRestoringPersistedSession());
+        EXPECT_FALSE(guest.isReady()) << "went on without the stored account";
+        EXPECT_EQ(f.server.requestCount(FakeIdentityServer::signUpPath), signUps) << "a new guest was signed up";
+        EXPECT_EQ(f.defaults->dataValue(FirebaseFallbackSessionStore::standardDefaultsKey()), metadata);
+        EXPECT_EQ(f.secrets->item(QStringLiteral("com.venkal.test"), FirebaseFallbackSessionStore::standardAccount()), secret);
+
+        f.secrets->setFailure(std::nullopt);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            f.secrets->tellLockStateChanged();
+            return !f.service->isRestoringPersistedSession();
+        }, 15000));
+        EXPECT_EQ(f.service->currentUser(), stored);
+        const auto guestResult = resultOf(guest);
+        ASSERT_TRUE(guestResult.hasValue());
+        EXPECT_EQ(guestResult.value(), stored);
+        EXPECT_EQ(f.server.requestCount(FakeIdentityServer::signUpPath), signUps) << "a new guest was signed up";
+    }
+}
+
+// A guest's first save refused because the keyring's service was killed: the session is saved
+// again once the keyring says it is back, so the next start finds the same guest, not a new one;
+// a save that was not refused is not made again.
+TEST(FirebaseAuthService, ASessionSaveTheKeyringRefusedIsMadeAgainOnceTheKeyringIsBack)
+{
+    AuthServiceFixture f;
+    f.start();
+    f.secrets->setFailure(SecretStoreError { SecretStoreError::Kind::unavailable, QStringLiteral("the secret service left the bus") },
+        InMemorySecretStore::Operation::write);
+    const FirebaseAuthenticatedUser guest = f.signInGuest();
+    const auto writes = [&] { return f.secrets->operations().filter(QStringLiteral("write ")).size(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.store->hasPendingWrites(); }, 15000));
+    EXPECT_EQ(f.secrets->itemCount(), 0);
+    EXPECT_FALSE(f.defaults->contains(FirebaseFallbackSessionStore::standardDefaultsKey()));
+
+    f.secrets->setFailure(std::nullopt);
+    f.secrets->tellLockStateChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.secrets->itemCount() == 1 && !f.store->hasPendingWrites(); }, 15000))
+        << "the refused save was never made again";
+    const qsizetype writesAfter = writes();
+    f.secrets->tellLockStateChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(writes(), writesAfter) << "a saved session was saved again";
+
+    const int signUps = f.server.requestCount(FakeIdentityServer::signUpPath);
+    f.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.service->isRestoringPersistedSession(); }, 15000));
+    EXPECT_EQ(f.service->currentUser(), guest) << "the next start is another guest";
+    EXPECT_EQ(f.server.requestCount(FakeIdentityServer::signUpPath), signUps);
+}
+
 // The unlock prompt dismissed at the start is the person's answer: the wait asks the keyring again
 // without raising the prompt, however long it lasts; the prompt comes once more only when the
 // person asks for it from the message, and the stored account comes back after that unlock.

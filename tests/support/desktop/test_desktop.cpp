@@ -614,10 +614,22 @@ QString TestDesktop::unlockKeyring()
 
 QString TestDesktop::killAndRestartKeyringLocked()
 {
+    if (const QString gone = killKeyring(); !gone.isEmpty())
+        return gone;
+    return restartKeyringLocked();
+}
+
+QString TestDesktop::killKeyring()
+{
     if (m_keyring <= 0)
         return QStringLiteral("the desktop runs no keyring");
-    if (const QString gone = killUntilNameFree(m_keyring, QStringLiteral("org.freedesktop.secrets")); !gone.isEmpty())
-        return gone;
+    return killUntilNameFree(m_keyring, QStringLiteral("org.freedesktop.secrets"));
+}
+
+QString TestDesktop::restartKeyringLocked()
+{
+    if (m_keyring > 0)
+        return QStringLiteral("the keyring's daemon still runs");
     QDBusConnection bus = m_bus->connect(QStringLiteral("keyring-restart"));
     m_keyring = spawn(QStringLiteral("gnome-keyring-daemon"), { QStringLiteral("--foreground"), QStringLiteral("--components=secrets") });
     if (m_keyring < 0)

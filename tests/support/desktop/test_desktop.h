@@ -139,6 +139,10 @@ public:
     // their password, as the session's bus starts it again after a crash: its default
     // collection locked. Empty once it answers so, else why not.
     QString killAndRestartKeyringLocked();
+    // The two halves of that: the daemon ended with SIGKILL (also while held) once its name is
+    // free on the bus, and left gone; then started again on the same keyrings, locked.
+    QString killKeyring();
+    QString restartKeyringLocked();
     // The keyring's daemon stopped (SIGSTOP), as a loaded machine or a slow disk holds it, and
     // let go again (SIGCONT): what is asked of it meanwhile is answered once it goes on. Empty,
     // else why not.

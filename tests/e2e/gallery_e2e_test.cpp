@@ -548,8 +548,19 @@ protected:
         HomeDashboardView home;
         home.language = language;
         const QString title = page == TarvoPage::dashboard ? home.pageTitle() : tarvo_page::title(page, language);
+        // A page comes back where it was scrolled to, and its title reads as hidden out of view:
+        // once the entry was pressed, the page is swept by the wheel until its title is there.
+        bool pressed = false;
         return pressUntil(
-            entry, [&] { return tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1); }, title.toStdString());
+            entry,
+            [&] {
+                if (tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1))
+                    return true;
+                if (std::exchange(pressed, true))
+                    wheelPage(m_wheelSweeps[page]);
+                return false;
+            },
+            title.toStdString());
     }
 
     // How many of the program's windows show.

@@ -548,19 +548,25 @@ protected:
         HomeDashboardView home;
         home.language = language;
         const QString title = page == TarvoPage::dashboard ? home.pageTitle() : tarvo_page::title(page, language);
-        // A page comes back where it was scrolled to, and its title reads as hidden out of view:
-        // once the entry was pressed, the page is swept by the wheel until its title is there.
+        // Once the entry was pressed, the page is wheeled up to its title.
         bool pressed = false;
-        return pressUntil(
-            entry,
-            [&] {
-                if (tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1))
-                    return true;
-                if (std::exchange(pressed, true))
-                    wheelPage(m_wheelSweeps[page]);
-                return false;
-            },
-            title.toStdString());
+        return pressUntil(entry, [&] { return pageTitleShown(entry, title, std::exchange(pressed, true)); }, title.toStdString());
+    }
+
+    // Whether the page's `title` is there (the title and the entry may read the same: the entry
+    // counts once); if not, with `wheel`, the page is wheeled up towards it. A page comes back
+    // where it was left scrolled, a Tab walk scrolls it as it goes, and a title out of the view
+    // reads as hidden.
+    bool pageTitleShown(const QString& entry, const QString& title, bool wheel)
+    {
+        if (tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1))
+            return true;
+        if (wheel) {
+            // A sweep at its bottom turns the wheel up.
+            WheelSweep up { 200, true };
+            wheelPage(up);
+        }
+        return false;
     }
 
     // How many of the program's windows show.
@@ -2251,7 +2257,7 @@ protected:
         ASSERT_TRUE(tabTo(entry)) << "Tab never reached the sidebar's " << entry.toStdString();
         session->pressKey(QStringLiteral("Return"));
         const QString title = tarvo_page::title(page, language);
-        ASSERT_TRUE(waitUntil([&] { return tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1); }, title.toStdString()));
+        ASSERT_TRUE(waitUntil([&] { return pageTitleShown(entry, title, true); }, title.toStdString()));
     }
 };
 
@@ -2267,7 +2273,7 @@ TEST_F(KeyboardEndToEnd, TabReachesEveryControlOfEachPageAndEscapeGivesTheFocusB
         ASSERT_TRUE(tabTo(entry)) << "Tab never reached the sidebar's " << entry.toStdString();
         session->pressKey(QStringLiteral("Return"));
         const QString title = tarvo_page::title(page, language);
-        ASSERT_TRUE(waitUntil([&] { return tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1); }, title.toStdString()));
+        ASSERT_TRUE(waitUntil([&] { return pageTitleShown(entry, title, true); }, title.toStdString()));
         QList<Shown> focusable;
         readWindow(&focusable, nullptr);
         const QList<Shown> met = tabRound(rawValue(page));

@@ -105,12 +105,11 @@ HomeDashboardWidget::HomeDashboardWidget(HomeDashboardView view, QWidget* parent
     m_waiting.fill(true);
     drawWaitingParts(true);
     // At a window's height the lower cards lie below the view: read as showing there, a screen
-    // reader offered their controls as on screen. Each part below the page's title reads as
-    // showing while some of it is in view; the title's part stays, as the page is found by it.
-    // A part drawn again lays out the content holder anew: read then.
-    auto* inView = new PartsInView(*this, [this] {
-        return QList<QWidget*>(m_parts.cbegin() + std::ptrdiff_t(Part::header) + 1, m_parts.cend());
-    });
+    // reader offered their controls as on screen. Each part reads as showing while some of it is
+    // in view, the title's as well (scrolled to the History below, it is out of view); the
+    // History list reads its own header, chips and rows so. A part drawn again lays out the
+    // content holder anew: read then.
+    auto* inView = new PartsInView(*this, [this] { return QList<QWidget*>(m_parts.cbegin(), m_parts.cend()); });
     m_content->installEventFilter(inView);
 }
 

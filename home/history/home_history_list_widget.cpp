@@ -222,23 +222,27 @@ HomeHistoryListWidget::HomeHistoryListWidget(HomeHistoryList list, QWidget* pare
     connect(m_model.get(), &HomeHistoryListModel::stateChanged, this, &HomeHistoryListWidget::scheduleRebuild);
     // The whole History, hundreds of rows of a dozen objects: read as showing wherever it was
     // scrolled, a screen reader offered every row as on screen and paid for each. A list cut to a
-    // few rows (the Dashboard's) is a page's handful and reads as every page does.
-    if (!m_model->list().limit) {
-        m_rowsInView = new PartsInView(*this, [this] {
-            QList<QWidget*> parts;
-            parts.reserve(m_shownRows.size() + 3);
-            // What stands above the rows (the header, the tabs' chips) scrolls out with them.
-            if (m_content) {
-                for (QWidget* part : m_content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-                    if (part->objectName() != QStringLiteral("history-card"))
-                        parts.append(part);
-                }
+    // few rows (the Dashboard's) lies below the page's cards at a window's height, and reads as
+    // the page's other parts do: showing while in view.
+    m_rowsInView = new PartsInView(*this, [this] {
+        QList<QWidget*> parts;
+        parts.reserve(m_shownRows.size() + 4);
+        // What stands above the rows (the header, the tabs' chips) scrolls out with them.
+        if (m_content) {
+            for (QWidget* part : m_content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (part->objectName() != QStringLiteral("history-card"))
+                    parts.append(part);
             }
-            for (const ShownRow& shown : std::as_const(m_shownRows))
-                parts.append(shown.widget);
-            return parts;
-        });
-    }
+        }
+        // A list with no rows says so in the card, where a row would be.
+        if (m_rowsHolder) {
+            if (auto* empty = m_rowsHolder->findChild<QWidget*>(QStringLiteral("history-empty"), Qt::FindDirectChildrenOnly))
+                parts.append(empty);
+        }
+        for (const ShownRow& shown : std::as_const(m_shownRows))
+            parts.append(shown.widget);
+        return parts;
+    });
     rebuild();
 }
 
@@ -550,9 +554,8 @@ QWidget* HomeHistoryListWidget::buildRow(const HomeDashboardActivity& row, QWidg
 {
     auto* widget = new QWidget(parent);
     widget->setObjectName(QStringLiteral("history-row-") + row.id.toString(QUuid::WithoutBraces));
-    // Found by its name while it reads as hidden, scrolled out of the whole History's view.
-    if (m_rowsInView)
-        widget->setAccessibleName(m_model->rowName(row));
+    // Found by its name while it reads as hidden, scrolled out of the list's view.
+    widget->setAccessibleName(m_model->rowName(row));
     widget->setProperty("rowKind", row.kind == HomeDashboardActivity::Kind::input ? "input"
             : row.kind == HomeDashboardActivity::Kind::workflow                   ? "workflow"
                                                                                    : "keptRecording");

@@ -111,7 +111,7 @@ private:
     };
     QList<ShownRow> m_shownRows;
     HistorySheetWindowSize* m_windowSize = nullptr;
-    // The whole History's rows read as showing only while in view; none for a list of a few.
+    // The list's header, chips and rows read as showing only while in view.
     PartsInView* m_rowsInView = nullptr;
     WordFixSheetMaker m_wordFixSheetMaker;
     QPointer<VenkalSheetWindow> m_learningSheet;

@@ -1094,16 +1094,21 @@ protected:
         return pressInVenkal(name, [&](const QString& named) { return named == name; });
     }
     // The same for the first whose name `matches` says is the one (`what`, for the failure).
-    QString pressInVenkal(const QString& what, const std::function<bool(const QString&)>& matches)
+    // With `sweep`, while nothing it names is there, the main window's page is scrolled on by the
+    // wheel, as a person brings a control below the fold into view.
+    QString pressInVenkal(const QString& what, const std::function<bool(const QString&)>& matches, E2eWheelSweep* sweep = nullptr)
     {
         E2eScreenReader reader(*session);
         if (const ::testing::AssertionResult onTheBus = reader.listeningToVenkal(); !onTheBus)
             return QString::fromUtf8(onTheBus.message());
         const bool pressed = waitUntil([&] {
-            for (const AccessibleTree::Node& node : reader.tree.findNamed(*reader.venkal, matches)) {
+            const QList<AccessibleTree::Node> found = reader.tree.findNamed(*reader.venkal, matches);
+            for (const AccessibleTree::Node& node : found) {
                 if (reader.tree.doAction(node, { QStringLiteral("Press") }))
                     return true;
             }
+            if (found.isEmpty() && sweep)
+                e2eWheelPage(session->desktop(), reader.tree, *reader.venkal, *sweep);
             return false;
         }, qPrintable(what));
         return pressed ? QString() : QStringLiteral("nothing named %1 takes a press").arg(what);
@@ -1119,8 +1124,12 @@ protected:
         if (const QString dashboard = pressInVenkal(QStringLiteral("Dashboard")); !dashboard.isEmpty())
             return dashboard;
         // The row's actions button is named by what it opens, its title and the time the row shows.
+        // History lies below the cards at the window's height: the page is scrolled to it.
         const QString rowTitle = QStringLiteral("A recording wasn't sent");
-        if (const QString row = pressInVenkal(rowTitle, [&](const QString& name) { return name.startsWith(QStringLiteral("More actions: ") + rowTitle + QStringLiteral(", ")); });
+        E2eWheelSweep sweep;
+        if (const QString row = pressInVenkal(
+                rowTitle, [&](const QString& name) { return name.startsWith(QStringLiteral("More actions: ") + rowTitle + QStringLiteral(", ")); },
+                &sweep);
             !row.isEmpty())
             return row;
         if (!waitUntil([&] { return session->windows().popupMenuShown(); }, "the row's menu on the screen"))

@@ -315,6 +315,49 @@ inline bool e2eLostToTheClock(const QJsonObject& receipt, E2eDelivery needed)
             || reason == QLatin1String("focus_observation_timed_out"));
 }
 
+// How far the wheel has taken a page down, in its steps, and whether it goes back up now: a
+// control out of view is looked for by sweeping the page down well past any page's end (the
+// wheel does nothing there), then back up to its top, and so on.
+struct E2eWheelSweep {
+    int steps = 0;
+    bool up = false;
+};
+
+// The main window's page scrolled on by a few of the wheel's steps, the pointer over it, then
+// out of its way again (a card under it shows as hovered, and its tooltip is a window). A page
+// reads its parts out of its view as hidden, and the controls they hold are not there at all:
+// a control below the fold is brought into view so, as a person brings it. `tree` is any
+// reader's of the desktop, `venkal` the program's application there.
+inline void e2eWheelPage(const TestDesktop& desktop, AccessibleTree& tree, const AccessibleTree::Node& venkal, E2eWheelSweep& sweep)
+{
+    // ATSPI_STATE_SHOWING
+    constexpr quint64 showing = quint64(1) << 25;
+    constexpr int sweepSteps = 200;
+    constexpr int stepsAtOnce = 8;
+    // The main window: the largest of the program's windows named so (a panel it shows beside it,
+    // a kept take's offer, can be named so too).
+    std::optional<QRect> place;
+    for (const AccessibleTree::Node& top : tree.children(venkal)) {
+        if (!(tree.states(top) & showing) || tree.name(top) != QLatin1String("Venkal"))
+            continue;
+        const std::optional<QRect> extents = tree.extents(top);
+        if (extents && (!place || qint64(extents->width()) * extents->height() > qint64(place->width()) * place->height()))
+            place = extents;
+    }
+    if (!place || place->isEmpty())
+        return;
+    sweep.up = sweep.steps >= sweepSteps || (sweep.up && sweep.steps > 0);
+    // The window's middle is on the page, right of the sidebar.
+    if (desktop.xdotool({ QStringLiteral("mousemove"), QString::number(place->center().x()), QString::number(place->center().y()) })
+            .succeeded()
+        && desktop
+               .xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(stepsAtOnce), QStringLiteral("--delay"),
+                   QStringLiteral("5"), sweep.up ? QStringLiteral("4") : QStringLiteral("5") })
+               .succeeded())
+        sweep.steps += sweep.up ? -stepsAtOnce : stepsAtOnce;
+    desktop.xdotool({ QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0") });
+}
+
 // What a screen reader has of the real program on its desktop: the accessibility tree, what it
 // is told of objects as they show from its making on, and Venkal's application on the bus.
 struct E2eScreenReader {
@@ -722,43 +765,8 @@ public:
         return press(root, [&name](const QString& seen) { return seen == name; }, qPrintable(name));
     }
 
-    // How far the wheel has taken a page down, in its steps, and whether it goes back up now: a
-    // control out of view is looked for by sweeping the page down well past any page's end (the
-    // wheel does nothing there), then back up to its top, and so on.
-    struct WheelSweep {
-        int steps = 0;
-        bool up = false;
-    };
-
-    // The main window's page scrolled on by a few of the wheel's steps, the pointer over it, then
-    // out of its way again (a card under it shows as hovered, and its tooltip is a window). A page
-    // reads its parts out of its view as hidden, and the controls they hold are not there at all:
-    // a control below the fold is brought into view so, as a person brings it.
-    void wheelPage(WheelSweep& sweep)
-    {
-        // ATSPI_STATE_SHOWING
-        constexpr quint64 showing = quint64(1) << 25;
-        constexpr int sweepSteps = 200;
-        constexpr int stepsAtOnce = 8;
-        std::optional<QRect> place;
-        for (const AccessibleTree::Node& top : tree->children(*venkal)) {
-            if ((tree->states(top) & showing) && tree->name(top) == QLatin1String("Venkal"))
-                place = tree->extents(top);
-        }
-        if (!place || place->isEmpty())
-            return;
-        sweep.up = sweep.steps >= sweepSteps || (sweep.up && sweep.steps > 0);
-        // The window's middle is on the page, right of the sidebar.
-        const TestDesktop& desktop = session->desktop();
-        if (desktop.xdotool({ QStringLiteral("mousemove"), QString::number(place->center().x()), QString::number(place->center().y()) })
-                .succeeded()
-            && desktop
-                   .xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(stepsAtOnce), QStringLiteral("--delay"),
-                       QStringLiteral("5"), sweep.up ? QStringLiteral("4") : QStringLiteral("5") })
-                   .succeeded())
-            sweep.steps += sweep.up ? -stepsAtOnce : stepsAtOnce;
-        desktop.xdotool({ QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0") });
-    }
+    using WheelSweep = E2eWheelSweep;
+    void wheelPage(WheelSweep& sweep) { e2eWheelPage(session->desktop(), *tree, *venkal, sweep); }
 
     // Presses the object named `entry` (a sidebar entry) until `opened` holds. A press can be
     // lost, on an entry the window replaced under it or a window not yet taking input: the entry

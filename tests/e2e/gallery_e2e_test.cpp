@@ -548,8 +548,25 @@ protected:
         HomeDashboardView home;
         home.language = language;
         const QString title = page == TarvoPage::dashboard ? home.pageTitle() : tarvo_page::title(page, language);
-        return pressUntil(
-            entry, [&] { return tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1); }, title.toStdString());
+        // Once the entry was pressed, the page is wheeled up to its title.
+        bool pressed = false;
+        return pressUntil(entry, [&] { return pageTitleShown(entry, title, std::exchange(pressed, true)); }, title.toStdString());
+    }
+
+    // Whether the page's `title` is there (the title and the entry may read the same: the entry
+    // counts once); if not, with `wheel`, the page is wheeled up towards it. A page comes back
+    // where it was left scrolled, a Tab walk scrolls it as it goes, and a title out of the view
+    // reads as hidden.
+    bool pageTitleShown(const QString& entry, const QString& title, bool wheel)
+    {
+        if (tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1))
+            return true;
+        if (wheel) {
+            // A sweep at its bottom turns the wheel up.
+            WheelSweep up { 200, true };
+            wheelPage(up);
+        }
+        return false;
     }
 
     // How many of the program's windows show.
@@ -582,6 +599,89 @@ protected:
 
     // Each page's sweep of the wheel (wheelPage), kept across the sheets of a session.
     std::map<TarvoPage, WheelSweep> m_wheelSweeps;
+
+    // Where the main window's page is scrolled, as the bus places it: the page's content, as long
+    // as the page is, and the area it scrolls in. The toolkit gives a scroll area a generic role:
+    // the content is the first object, from the window down, that reaches past the window's top
+    // or bottom, and the view is what holds it. None while the page fits its window.
+    struct PageInView {
+        QRect view;
+        QRect content;
+    };
+    std::optional<PageInView> pageInView()
+    {
+        // The main window, the largest of the program's windows named so, as the wheel finds it.
+        std::optional<AccessibleTree::Node> window;
+        QRect frame;
+        for (const AccessibleTree::Node& top : tree->children(*venkal)) {
+            if (!(tree->states(top) & gallery_atspi::showingState) || tree->name(top) != QLatin1String("Venkal"))
+                continue;
+            const QRect extents = tree->extents(top).value_or(QRect());
+            if (qint64(extents.width()) * extents.height() > qint64(frame.width()) * frame.height()) {
+                frame = extents;
+                window = top;
+            }
+        }
+        if (!window)
+            return std::nullopt;
+        // Each object of a level with its holder's extents.
+        QList<std::pair<AccessibleTree::Node, QRect>> level { { *window, frame } };
+        for (int depth = 0; depth < 16 && !level.isEmpty(); ++depth) {
+            QList<AccessibleTree::Node> nodes;
+            for (const auto& each : level)
+                nodes.append(each.first);
+            const QList<AccessibleTree::Reading> read = tree->read(nodes, AccessibleTree::ReadExtents | AccessibleTree::ReadChildren);
+            QList<std::pair<AccessibleTree::Node, QRect>> next;
+            for (qsizetype at = 0; at < level.size(); ++at) {
+                const QRect extents = read.at(at).extents.value_or(QRect());
+                if (depth > 0 && !extents.isEmpty() && (extents.top() < frame.top() - 1 || extents.bottom() > frame.bottom() + 1))
+                    return PageInView { level.at(at).second, extents };
+                for (const AccessibleTree::Node& child : read.at(at).children)
+                    next.append({ child, extents });
+            }
+            level = std::move(next);
+        }
+        return std::nullopt;
+    }
+
+    // The page's parts below the window, checked as the first view is: a part out of the view
+    // reads as hidden and lists none of its controls, so the page is brought down by the wheel a
+    // few steps at a time, as a person scrolls it, each new view pictured and checked, to the
+    // page's end; then back to its top, where the next reader of the page looks first.
+    void checkPageBelowTheFold(TarvoPage page, const QString& languageName, const QString& appearance, InterfaceLanguage language)
+    {
+        // Well past the tallest page at the wheel's steps: a view that never reaches its end.
+        constexpr int mostViews = 40;
+        std::optional<PageInView> place = pageInView();
+        int views = 0;
+        while (place && place->content.bottom() > place->view.bottom() + 1) {
+            ASSERT_LT(++views, mostViews) << rawValue(page).toStdString() << ": the wheel never reached the page's end";
+            const int top = place->content.top();
+            WheelSweep down;
+            wheelPage(down);
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    place = pageInView();
+                    return place && place->content.top() != top;
+                },
+                (rawValue(page) + QStringLiteral(" scrolled on by the wheel")).toStdString()));
+            pictureAndCheck(rawValue(page) + QStringLiteral("-below-%1").arg(views), languageName, appearance, language, true);
+        }
+        std::fprintf(stdout, "gallery: %s: %d views below the first\n", qPrintable(rawValue(page)), views);
+        // Up: a sweep at its bottom turns the wheel up.
+        WheelSweep up;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                place = pageInView();
+                if (!place || place->content.top() >= place->view.top())
+                    return true;
+                up = WheelSweep { 200, true };
+                wheelPage(up);
+                return false;
+            },
+            (rawValue(page) + QStringLiteral(" back at its top")).toStdString()));
+        m_wheelSweeps[page] = {};
+    }
 
     // A sheet that the control `opens` picks on `page` opens, pictured and checked as `what`,
     // then closed with Escape. Each of `rows` (a list's row, named by its title then its other
@@ -1579,6 +1679,7 @@ TEST_F(GalleryEndToEnd, EveryPageAndTheOnboardingIsNamedTranslatedAndWithinItsWi
             for (const TarvoPage page : tarvo_page::visiblePages(false, false)) {
                 ASSERT_TRUE(openPage(page, *language)) << rawValue(page).toStdString();
                 pictureAndCheck(rawValue(page), languageName, appearance, *language);
+                ASSERT_NO_FATAL_FAILURE(checkPageBelowTheFold(page, languageName, appearance, *language));
             }
             ASSERT_NO_FATAL_FAILURE(pictureFloatingWindows(languageName, appearance, *language));
             ASSERT_NO_FATAL_FAILURE(pictureSheets(languageName, appearance, *language));
@@ -2156,7 +2257,7 @@ protected:
         ASSERT_TRUE(tabTo(entry)) << "Tab never reached the sidebar's " << entry.toStdString();
         session->pressKey(QStringLiteral("Return"));
         const QString title = tarvo_page::title(page, language);
-        ASSERT_TRUE(waitUntil([&] { return tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1); }, title.toStdString()));
+        ASSERT_TRUE(waitUntil([&] { return pageTitleShown(entry, title, true); }, title.toStdString()));
     }
 };
 
@@ -2172,7 +2273,7 @@ TEST_F(KeyboardEndToEnd, TabReachesEveryControlOfEachPageAndEscapeGivesTheFocusB
         ASSERT_TRUE(tabTo(entry)) << "Tab never reached the sidebar's " << entry.toStdString();
         session->pressKey(QStringLiteral("Return"));
         const QString title = tarvo_page::title(page, language);
-        ASSERT_TRUE(waitUntil([&] { return tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1); }, title.toStdString()));
+        ASSERT_TRUE(waitUntil([&] { return pageTitleShown(entry, title, true); }, title.toStdString()));
         QList<Shown> focusable;
         readWindow(&focusable, nullptr);
         const QList<Shown> met = tabRound(rawValue(page));

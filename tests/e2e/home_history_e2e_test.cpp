@@ -33,21 +33,36 @@ namespace {
 class HomeHistoryEndToEnd : public E2eWindowTest {
 protected:
     bool shows(const AccessibleTree::Node& root, const QString& text) { return tree->firstNamed(root, text).has_value(); }
-
-    // Does the action of the first object below `root` named `name` that has it.
-    bool press(const AccessibleTree::Node& root, const QString& name)
+    // The same on the Dashboard, its page scrolled on by the wheel while the text is not there: a
+    // part out of the page's view reads as hidden, with what it holds (the History below the
+    // cards at the window's height, the cards above once scrolled to it).
+    bool showsOnTheDashboard(const QString& text)
     {
-        return press(root, [&](const QString& named) { return named == name; }, name);
+        if (shows(*venkal, text))
+            return true;
+        wheelPage(m_dashboardSweep);
+        return false;
+    }
+
+    // Does the action of the first object below `root` named `name` that has it; with `sweep`,
+    // the page is scrolled on by the wheel while nothing named so is there.
+    bool press(const AccessibleTree::Node& root, const QString& name, WheelSweep* sweep = nullptr)
+    {
+        return press(root, [&](const QString& named) { return named == name; }, name, sweep);
     }
     // The same for the first whose name `matches`, `what` said when none is.
-    bool press(const AccessibleTree::Node& root, const std::function<bool(const QString&)>& matches, const QString& what)
+    bool press(const AccessibleTree::Node& root, const std::function<bool(const QString&)>& matches, const QString& what,
+        WheelSweep* sweep = nullptr)
     {
         return waitUntil(
             [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(root, matches)) {
+                const QList<AccessibleTree::Node> found = tree->findNamed(root, matches);
+                for (const AccessibleTree::Node& node : found) {
                     if (tree->doAction(node, { QStringLiteral("Press") }))
                         return true;
                 }
+                if (found.isEmpty() && sweep)
+                    wheelPage(*sweep);
                 return false;
             },
             what.toStdString());
@@ -61,9 +76,12 @@ protected:
             std::fprintf(stdout, "e2e: %s\n", qPrintable(activated));
             return false;
         }
+        // A fresh sweep: a restarted program shows the page from its top.
+        m_dashboardSweep = {};
         return press(*venkal, QStringLiteral("Dashboard"))
-            && waitUntil([&] { return shows(*venkal, QStringLiteral("View all")); }, "the Dashboard's History");
+            && waitUntil([&] { return showsOnTheDashboard(QStringLiteral("View all")); }, "the Dashboard's History");
     }
+    WheelSweep m_dashboardSweep;
 
     // The window of Venkal's that holds an object named `landmark`.
     std::optional<AccessibleTree::Node> windowHolding(const QString& landmark)
@@ -113,8 +131,9 @@ TEST_F(HomeHistoryEndToEnd, TwoDictationsAreListedOnTheDashboardAndInTheFullHist
 
     // The Dashboard's recent rows: both results, newest first.
     ASSERT_TRUE(openDashboard());
-    for (const QString& output : outputs)
-        EXPECT_TRUE(waitUntil([&] { return shows(*venkal, output); }, output.toStdString())) << "the Dashboard lists no " << output.toStdString();
+    for (const QString& output : outputs) {
+        EXPECT_TRUE(waitUntil([&] { return showsOnTheDashboard(output); }, output.toStdString())) << "the Dashboard lists no " << output.toStdString();
+    }
 
     // The dashboard follows the runs: the AI Dictation card counts their words today (3 and 5
     // when none was dictated again), the estimate shows a saved time, and the 7D chip switches
@@ -131,23 +150,29 @@ TEST_F(HomeHistoryEndToEnd, TwoDictationsAreListedOnTheDashboardAndInTheFullHist
     EXPECT_TRUE(waitUntil(
         [&] {
             const std::optional<AccessibleTree::Node> card = dictationCard();
-            return card && shows(*card, counted) && shows(*card, QStringLiteral("words"));
+            if (card && shows(*card, counted) && shows(*card, QStringLiteral("words")))
+                return true;
+            wheelPage(m_dashboardSweep);
+            return false;
         },
         counted.toStdString() + " words today on the AI Dictation card"));
     EXPECT_FALSE(shows(*venkal, QStringLiteral("Not enough data to estimate yet")));
     EXPECT_FALSE(shows(*venkal, QStringLiteral("Estimate data unavailable")));
-    ASSERT_TRUE(press(*venkal, QStringLiteral("7D")));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("7D"), &m_dashboardSweep));
     EXPECT_TRUE(waitUntil(
         [&] {
             const std::optional<AccessibleTree::Node> card = dictationCard();
-            return card && shows(*card, counted);
+            if (card && shows(*card, counted))
+                return true;
+            wheelPage(m_dashboardSweep);
+            return false;
         },
         "the same words over seven days"));
-    ASSERT_TRUE(press(*venkal, QStringLiteral("All")));
-    EXPECT_TRUE(waitUntil([&] { return shows(*venkal, QStringLiteral("All time")); }, "the all-time captions"));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("All"), &m_dashboardSweep));
+    EXPECT_TRUE(waitUntil([&] { return showsOnTheDashboard(QStringLiteral("All time")); }, "the all-time captions"));
 
     // "View all" opens the full history in a sheet of its own, with both.
-    ASSERT_TRUE(press(*venkal, QStringLiteral("View all")));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("View all"), &m_dashboardSweep));
     std::optional<AccessibleTree::Node> sheet;
     ASSERT_TRUE(waitUntil([&] { return (sheet = windowHolding(QStringLiteral("Clear all history"))).has_value(); },
         "the full-history sheet"));
@@ -256,7 +281,7 @@ TEST_P(HomeHistoryAcrossAKill, ADictationKilledJustAfterItsPasteIsInTheHistoryOn
         << session->venkal().output().right(4000).toStdString();
     EXPECT_EQ(storedEntries(text).size(), 1);
     ASSERT_TRUE(openDashboard());
-    EXPECT_TRUE(waitUntil([&] { return shows(*venkal, text); }, "the killed dictation among the Dashboard's recent results"));
+    EXPECT_TRUE(waitUntil([&] { return showsOnTheDashboard(text); }, "the killed dictation among the Dashboard's recent results"));
 
     // Started once more, it makes the entry no second time.
     ASSERT_EQ(session->restartVenkal(), QString());

@@ -307,7 +307,11 @@ TEST_F(LearningCardEndToEnd, ACardShownAndKilledAtOnceIsOnItsEntryAtTheNextStart
     }
     // And the window shows it: a translation's row in the full History offers its learning tip.
     ASSERT_TRUE(press(*venkal, QStringLiteral("Dashboard"))) << shownTopLevels().toStdString();
-    ASSERT_TRUE(press(*venkal, QStringLiteral("View all"))) << shownTopLevels().toStdString();
+    // History lies below the cards at the window's height: the page is scrolled to it as a person does.
+    WheelSweep sweep;
+    ASSERT_TRUE(pressUntil(
+        QStringLiteral("View all"), [&] { return tree->firstNamed(*venkal, QStringLiteral("Clear all history")).has_value(); },
+        "the full History from the Dashboard's View all", &sweep));
     EXPECT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Learning tip")).has_value(); },
         "the learning tip on a translation's row in History"))
         << shownTopLevels().toStdString();

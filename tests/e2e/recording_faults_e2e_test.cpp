@@ -261,6 +261,15 @@ protected:
         }
         return std::nullopt;
     }
+    // The Dashboard's page scrolled on by the wheel, as a person brings History into view: it lies
+    // below the cards at the window's height, and a part out of view reads as hidden, with what it
+    // holds. For a read of History that does not hold yet; false, for the read's wait.
+    bool scrollOnToHistory(AccessibleTree& tree, const AccessibleTree::Node& venkal)
+    {
+        e2eWheelPage(session->desktop(), tree, venkal, m_historySweep);
+        return false;
+    }
+    E2eWheelSweep m_historySweep;
 
     // "Send again" pressed in History's row menu of the one kept recording, as a screen reader
     // drives it: Venkal's window in front (its menus pop up only in the active window), the
@@ -290,10 +299,13 @@ protected:
             [&] {
                 const std::optional<AccessibleTree::Node> window = historyWindow();
                 if (!window)
-                    return false;
+                    return scrollOnToHistory(tree, venkal);
                 // Named by the row's title and its time, told apart from another kept take's.
                 const auto rowsButton = [&](const QString& name) { return name.startsWith(QStringLiteral("More actions: ") + rowTitle + QStringLiteral(", ")); };
-                for (const AccessibleTree::Node& named : tree.findNamed(*window, rowsButton)) {
+                const QList<AccessibleTree::Node> buttons = tree.findNamed(*window, rowsButton);
+                if (buttons.isEmpty())
+                    return scrollOnToHistory(tree, venkal);
+                for (const AccessibleTree::Node& named : buttons) {
                     for (const AccessibleTree::Node& child : tree.children(named)) {
                         heard.clear();
                         for (const AccessibleTree::Node& item : tree.children(child)) {
@@ -481,11 +493,22 @@ protected:
     enum class WhileItWaits { nothing, cancelledFromItsRow, killed, itsMenuClosedByEscape, theTakeFails };
     void sendAgainPressedWhileADictationRecords(WhileItWaits then);
 
-    // Whether History's row of the kept take says it waits to be sent.
-    static bool historysRowWaits(AccessibleTree& tree, const AccessibleTree::Node& venkal)
+    // Whether History's row of a kept take says it waits to be sent; none while a kept take's row
+    // is not there to be read, the page then scrolled on towards them. A row is named by its title
+    // and time in view or out of it, and what it holds (its actions button, what it says) is
+    // there only while it is in view.
+    std::optional<bool> historysRowWaits(AccessibleTree& tree, const AccessibleTree::Node& venkal)
     {
         const std::optional<AccessibleTree::Node> window = historyWindowOf(tree, venkal);
-        return window && tree.firstNamed(*window, [](const QString& name) { return name.startsWith(QStringLiteral("Waiting to send · ")); });
+        const auto named = [&](const QString& start) {
+            return window ? tree.findNamed(*window, [&](const QString& name) { return name.startsWith(start); }).size() : 0;
+        };
+        const qsizetype buttons = named(QStringLiteral("More actions: A recording wasn't sent, "));
+        if (buttons == 0 || buttons < named(QStringLiteral("A recording wasn't sent, "))) {
+            scrollOnToHistory(tree, venkal);
+            return std::nullopt;
+        }
+        return named(QStringLiteral("Waiting to send · ")) > 0;
     }
 
     // A kept take sent again during a voice command, its preview then confirmed or dismissed.
@@ -866,7 +889,7 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
     ASSERT_EQ(session->activateVenkalWindow(), QString());
     ASSERT_TRUE(press(QStringLiteral("Dashboard")));
     // Each row shows its title and names its actions menu by it and the row's time.
-    EXPECT_TRUE(waitUntil([&] { return listedInHistory() == 4; }, "both kept recordings in History"))
+    EXPECT_TRUE(waitUntil([&] { return listedInHistory() == 4 || scrollOnToHistory(reader.tree, *reader.venkal); }, "both kept recordings in History"))
         << "listed: " << listedInHistory();
     // Made in the same minute, the two actions buttons are still told apart by their names.
     QSet<QString> buttonNames;
@@ -950,7 +973,7 @@ TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuOpensByReturnKeypadEnterSp
             return name.startsWith(QStringLiteral("More actions: A recording wasn't sent, "));
         })
                         : std::nullopt;
-        return button.has_value();
+        return button.has_value() || scrollOnToHistory(reader.tree, *reader.venkal);
     }, "the kept take's actions button in History"));
     for (const char* key : { "Return", "KP_Enter", "space", "Menu", "shift+F10" }) {
         SCOPED_TRACE(key);
@@ -2046,10 +2069,7 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainWhileTheStartWaitsForTheBusyLedgerIsTol
     EXPECT_TRUE(waitUntil([&] { return statusPanelActionPlace(QStringLiteral("Cancel")).has_value(); }, "Cancel on the wait's card"))
         << "the card shows no Cancel";
     // And History's row, where they pressed, says so before its time.
-    EXPECT_TRUE(waitUntil([&] {
-        const std::optional<AccessibleTree::Node> window = historyWindowOf(reader.tree, *reader.venkal);
-        return window && reader.tree.firstNamed(*window, [](const QString& name) { return name.startsWith(QStringLiteral("Waiting to send · ")); });
-    }, "History's row saying the take waits"));
+    EXPECT_TRUE(waitUntil([&] { return historysRowWaits(reader.tree, *reader.venkal) == true; }, "History's row saying the take waits"));
     EXPECT_FALSE(session->venkal().output().contains("the writeback ledger stayed unavailable"))
         << "the ledger's wait ended before the press: nothing waited";
     EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore) << "sent before the ledger was read";
@@ -2062,7 +2082,7 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainWhileTheStartWaitsForTheBusyLedgerIsTol
     EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("is cancelled; it stays kept"); }, "the wait cancelled by Escape"))
         << session->venkal().output().right(4000).toStdString();
     EXPECT_TRUE(waitUntil([&] { return !statusPanelActionPlace(QStringLiteral("Cancel")).has_value(); }, "the wait's card gone"));
-    EXPECT_TRUE(waitUntil([&] { return !historysRowWaits(reader.tree, *reader.venkal); }, "History's row no longer waiting"));
+    EXPECT_TRUE(waitUntil([&] { return historysRowWaits(reader.tree, *reader.venkal) == false; }, "History's row no longer waiting"));
     QString why;
     const std::optional<quint64> pressedIn = session->venkalWindow(why);
     ASSERT_TRUE(pressedIn) << why.toStdString();
@@ -2074,7 +2094,7 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainWhileTheStartWaitsForTheBusyLedgerIsTol
     // Pressed again, it waits again and is sent once the ledger is read.
     const QString pressedAgain = sendAgainFromHistorysRowMenu(reader.tree, *reader.venkal);
     ASSERT_TRUE(pressedAgain.isEmpty()) << pressedAgain.toStdString();
-    EXPECT_TRUE(waitUntil([&] { return historysRowWaits(reader.tree, *reader.venkal); }, "History's row saying the take waits again"));
+    EXPECT_TRUE(waitUntil([&] { return historysRowWaits(reader.tree, *reader.venkal) == true; }, "History's row saying the take waits again"));
 
     held.reset();
     ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
@@ -2117,14 +2137,14 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
             const QString pressed = sendAgainFromHistorysRowMenu(reader.tree, *reader.venkal);
             EXPECT_TRUE(pressed.isEmpty()) << pressed.toStdString();
             told = waitUntil([&] { return reader.heard.alert(toast, from).has_value(); }, "the press told to a screen reader");
-            rowWaited = waitUntil([&] { return historysRowWaits(reader.tree, *reader.venkal); }, "History's row saying the take waits");
+            rowWaited = waitUntil([&] { return historysRowWaits(reader.tree, *reader.venkal) == true; }, "History's row saying the take waits");
             // The wait's own card is heard by its title: shown, it took the recording's place.
             recordingShownThroughout = session->statusHudShown() && !reader.heard.alert(QStringLiteral("Waiting to send"), from);
             if (then == WhileItWaits::cancelledFromItsRow) {
                 const QString cancelled = chooseInHistorysRowMenu(
                     reader.tree, *reader.venkal, { QStringLiteral("Cancel sending"), QStringLiteral("Discard") }, QStringLiteral("Cancel sending"));
                 EXPECT_TRUE(cancelled.isEmpty()) << cancelled.toStdString();
-                EXPECT_TRUE(waitUntil([&] { return !historysRowWaits(reader.tree, *reader.venkal); }, "History's row no longer waiting"));
+                EXPECT_TRUE(waitUntil([&] { return historysRowWaits(reader.tree, *reader.venkal) == false; }, "History's row no longer waiting"));
             }
             if (then == WhileItWaits::itsMenuClosedByEscape) {
                 // Escape as the person closes a menu: it is the menu's, not the take's.
@@ -2196,7 +2216,7 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
             << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(statusPanelActionPlace(QStringLiteral("Send again")).has_value()) << "the failure's card left before it was read";
         EXPECT_FALSE(session->venkal().output().contains(" sent again\n")) << "the take in the line went over the failure's card";
-        EXPECT_TRUE(historysRowWaits(reader.tree, *reader.venkal)) << "the take in the line no longer waits";
+        EXPECT_TRUE(waitUntil([&] { return historysRowWaits(reader.tree, *reader.venkal) == true; }, "History's row of the take in the line")) << "the take in the line no longer waits";
         EXPECT_EQ(keptRecordings().size(), 2) << keptRecordings().join(QLatin1Char(' ')).toStdString();
         ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
         beforeTheLine = e2ePolishRequests(*session).size() + 1;
@@ -2284,7 +2304,7 @@ void RecordingFaultsEndToEnd::sendAgainPressedDuringAVoiceCommand(bool confirmed
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(previewRole); }, "the command's preview holding the keyboard"))
         << session->venkal().output().right(4000).toStdString();
     EXPECT_FALSE(session->venkal().output().contains(" sent again\n")) << "the take in the line went over the preview";
-    EXPECT_TRUE(historysRowWaits(reader.tree, *reader.venkal)) << "the take in the line no longer waits";
+    EXPECT_TRUE(waitUntil([&] { return historysRowWaits(reader.tree, *reader.venkal) == true; }, "History's row of the take in the line")) << "the take in the line no longer waits";
     EXPECT_TRUE(session->windowWithRoleShown(previewRole)) << "the preview left the screen before the person was done";
 
     ASSERT_GE(session->pressKey(confirmed ? QStringLiteral("space") : QStringLiteral("Escape")), 0);

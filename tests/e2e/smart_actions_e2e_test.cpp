@@ -486,7 +486,11 @@ TEST_F(SmartActionsEndToEnd, EverydayAndHostileTitlesSavedIntoGnoteReadBackAndAr
     const QString activated = session->activateVenkalWindow();
     ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
     ASSERT_TRUE(press(QStringLiteral("Dashboard"), "the sidebar's Dashboard"));
-    ASSERT_TRUE(press(QStringLiteral("View all"), "the Dashboard's View all"));
+    // History lies below the cards at the window's height: the page is scrolled to it as a person does.
+    WheelSweep sweep;
+    ASSERT_TRUE(pressUntil(
+        QStringLiteral("View all"), [&] { return tree->firstNamed(*venkal, QStringLiteral("Clear all history")).has_value(); },
+        "the full History from the Dashboard's View all", &sweep));
     std::optional<AccessibleTree::Node> sheet;
     ASSERT_TRUE(waitUntil(
         [&] {

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -202,31 +203,48 @@ TEST(HomeDashboardWidget, SnippetsCardCountsAndCallsBack)
 // once scrolled in.
 TEST(HomeDashboardWidget, OnlyThePartsInTheWindowsViewReadAsShowing)
 {
-    HomeDashboardView v = view(kNow);
-    v.snippets = { CommonTextSnippet {} };
-    QScrollArea area;
-    area.setWidgetResizable(true);
-    area.resize(1120, 480);
-    auto* widget = new HomeDashboardWidget(v);
-    area.setWidget(widget);
-    area.show();
-    const auto showing = [&](const char* name) {
-        auto* control = widget->findChild<QWidget*>(QString::fromLatin1(name));
-        // Read through its ancestors: a part out of view hides what it holds.
-        for (QWidget* up = control; up && up != widget; up = up->parentWidget()) {
-            if (QAccessible::queryAccessibleInterface(up)->state().invisible)
-                return false;
-        }
-        return control != nullptr;
-    };
-    const char* const below[] = { "home-snippet-add", "home-snippet-manage" };
-    ASSERT_TRUE(testing::waitUntil([&] {
-        return std::none_of(std::begin(below), std::end(below), showing) && showing("home-dashboard-AI Dictation");
-    }, "the parts below the view hidden, the first row shown"));
-    QScrollBar* bar = area.verticalScrollBar();
-    bar->setValue(bar->maximum());
-    EXPECT_TRUE(testing::waitUntil([&] { return std::all_of(std::begin(below), std::end(below), showing); },
-        "scrolled to the end: the lower parts shown"));
+    // History lies below the cards: its header, chips and rows, or what it says with none.
+    const struct {
+        const char* what;
+        bool withARow;
+        const char* historyText;
+    } lists[] = { { "a History with a row", true, "history-row-title" }, { "an empty History", false, "history-empty" } };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.what);
+        HomeDashboardView v = view(kNow);
+        v.snippets = { CommonTextSnippet {} };
+        v.onManageActivity = [](HomeHistoryCategory) {};
+        if (list.withARow)
+            v.inputEntries = { home_test::historyEntry(kNow, 3, 1.0) };
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.resize(1120, 480);
+        auto* widget = new HomeDashboardWidget(v);
+        area.setWidget(widget);
+        area.show();
+        const auto showing = [&](const char* name) {
+            auto* control = widget->findChild<QWidget*>(QString::fromLatin1(name));
+            // Read through its ancestors: a part out of view hides what it holds.
+            for (QWidget* up = control; up && up != widget; up = up->parentWidget()) {
+                if (QAccessible::queryAccessibleInterface(up)->state().invisible)
+                    return false;
+            }
+            return control != nullptr;
+        };
+        const std::array<const char*, 5> below { "home-snippet-add", "home-snippet-manage", "history-view-all", "history-categories",
+            list.historyText };
+        ASSERT_TRUE(testing::waitUntil([&] {
+            return std::none_of(below.begin(), below.end(), showing) && showing("home-dashboard-AI Dictation")
+                && showing("home-dashboard-title");
+        }, "the parts below the view hidden, the title and the first row shown"));
+        QScrollBar* bar = area.verticalScrollBar();
+        bar->setValue(bar->maximum());
+        EXPECT_TRUE(testing::waitUntil([&] { return std::all_of(below.begin(), below.end(), showing) && !showing("home-dashboard-title"); },
+            "scrolled to the end: the lower parts and History shown, the title hidden"));
+        bar->setValue(0);
+        EXPECT_TRUE(testing::waitUntil([&] { return showing("home-dashboard-title") && !showing("history-view-all"); },
+            "back at the top: the title shown again, History hidden"));
+    }
 }
 
 TEST(HomeDashboardWidget, TheModeSwitchAsksForTheOtherMode)

@@ -274,7 +274,7 @@ TEST_F(DesktopHotkeysX11Test, OneEscapeReachesTheDispatcherOnceAndEveryPressIsHa
     InteractionAnchorMonitors::Dependencies dependencies;
     dependencies.handler = &handler;
     dependencies.recording = &recording;
-    dependencies.cancelActiveVoiceOperationViaEscape = [&](const QString&) {
+    dependencies.takeEscape = [&] {
         ++dispatched;
         return true;
     };

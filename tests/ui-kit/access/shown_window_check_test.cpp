@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
@@ -168,6 +169,23 @@ TEST(ShownWindowCheck, AControlInThePlatformsStockLookIsFound)
             QStringLiteral("QPushButton") },
         { "a stock scroll bar", [](QWidget& window) { (new QScrollBar(Qt::Vertical, &window))->setGeometry(300, 0, 16, 200); },
             QStringLiteral("QScrollBar") },
+        { "a stock menu",
+            [](QWidget& window) {
+                auto* menu = new QMenu(&window);
+                menu->addAction(QStringLiteral("Open"));
+                menu->setWindowFlags(Qt::Widget);
+                menu->setGeometry(10, 40, 160, 60);
+            },
+            QStringLiteral("QMenu") },
+        { "a menu left to the desktop's look",
+            [](QWidget& window) {
+                auto* menu = new QMenu(&window);
+                menu->addAction(QStringLiteral("Open"));
+                menu->setWindowFlags(Qt::Widget);
+                menu->setGeometry(10, 40, 160, 60);
+                menu->setProperty(shown_window_check::desktopLookProperty, true);
+            },
+            QString() },
         { "a button in the kit's chrome",
             [](QWidget& window) {
                 auto* button = new QPushButton(QStringLiteral("Retry"), &window);

@@ -1,5 +1,6 @@
-// The hub's Escape: the one entry every Escape the program reads goes through, whichever road
-// it came by.
+// The hub's Escape: the one entry for an Escape the desktop's monitors read and for one a window
+// of ours that closes on Escape asks about first. (The Escape grabbed as a hot key while a voice
+// operation runs is recording control's own, and goes to its dispatcher.)
 
 #include "app/hub/app_state.h"
 

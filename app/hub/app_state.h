@@ -781,6 +781,25 @@ public:
     // The standard analytics parameters of an assistant and the account state.
     AnalyticsParameters analyticsAgentParameters(const ExpressionAgent& agent) const;
 
+    // ---- Escape (app/hub/members/app_state_escape.cpp)
+
+    // Where an Escape press was read.
+    enum class EscapeRoad {
+        // The desktop's monitors: a press in another application, or in a window of ours that
+        // leaves Escape to the hub.
+        desktopMonitors,
+        // A window of ours that answers Escape itself (the first run, the setup sheet) and asks
+        // before it does: while it holds the keyboard, what a shortcut opened over it got none.
+        windowThatClosesOnEscape,
+    };
+    // The hub's one Escape entry. From either road, a voice operation under way is cancelled or
+    // its panel closed (the dispatcher of recording control). A window asking first gives the
+    // Smart Actions panel being opened or shown its close, and after the voice operation the
+    // snippets palette, the status panel a shortcut answered with, and the first Escape after a
+    // shortcut the onboarding's gate held back with no other press of the person's between. True
+    // when one of them took the press: the window stays.
+    bool takeEscape(EscapeRoad road);
+
     // ---- Snippets and their palette (app/home/app_state_common_texts.cpp)
 
     // The common-text shortcut: closes an open palette, else opens it over the snippets and

@@ -24,6 +24,8 @@ public:
     struct PersonPress {
         enum class Kind { key, escape, button };
         Kind kind = Kind::key;
+        // The desktop's time of the press (its 32-bit milliseconds, which wrap); 0: not known.
+        quint32 serverTime = 0;
     };
 
     virtual ~HotkeyCenter() = default;
@@ -71,6 +73,10 @@ public:
     // later: a window's key event and the desktop's report of the same press come by different
     // ways, and a screen reader's bus holds the window's back. One round trip to the desktop.
     virtual void settlePersonPresses() = 0;
+    // While a shortcut's action runs, the desktop's time of the press that started it: the
+    // person's presses are told by another way than the shortcut's and may arrive after it, so
+    // only their times say which came first. None outside an action, or when the desktop gave none.
+    virtual std::optional<quint32> actionPressTime() const { return std::nullopt; }
 };
 
 } // namespace venkal

@@ -154,6 +154,7 @@ bool HotkeyRegistrar::holdsBack(bool blocked)
     qCDebug(lcHotkeyRegistrar) << "a shortcut held back by the onboarding's step";
     m_heldBack = true;
     m_escapeAfterHeldBack = false;
+    m_heldBackAt = m_center.actionPressTime();
     return blocked;
 }
 
@@ -161,6 +162,7 @@ void HotkeyRegistrar::forgetHeldBackPress()
 {
     m_heldBack = false;
     m_escapeAfterHeldBack = false;
+    m_heldBackAt.reset();
 }
 
 bool HotkeyRegistrar::takeHeldBackPress()
@@ -177,6 +179,11 @@ bool HotkeyRegistrar::takeHeldBackPress()
 void HotkeyRegistrar::personPressed(const HotkeyCenter::PersonPress& press)
 {
     if (!m_heldBack)
+        return;
+    // The shortcut and the person's other presses reach us by two ways, either of them late:
+    // one the desktop saw before the shortcut is no press since. The times are the server's
+    // 32-bit milliseconds, so the difference is right across a wrap.
+    if (m_heldBackAt && press.serverTime != 0 && qint32(press.serverTime - *m_heldBackAt) < 0)
         return;
     // The first Escape may be the one the window asks about; a second means the first went where
     // nothing asked, and this one is fresh.

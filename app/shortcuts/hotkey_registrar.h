@@ -126,6 +126,9 @@ private:
     // The desktop told of an Escape after the held-back press: the one the window asks about,
     // or one that went elsewhere if another follows.
     bool m_escapeAfterHeldBack = false;
+    // The desktop's time of the held-back press: a press the desktop tells of later, made
+    // before it, does not let it go.
+    std::optional<quint32> m_heldBackAt;
 };
 
 } // namespace venkal

@@ -30,7 +30,7 @@ DesktopHotkeyCenter::DesktopHotkeyCenter(Dependencies dependencies, QObject* par
               // A recorder sees the modifiers itself: a gesture while it records is part of
               // the chord being recorded, never a dictation.
               if (!HotkeyCaptureRoute::isOpen())
-                  schedule(std::move(action));
+                  schedule(std::move(action), m_gestureTime);
           },
           m_dependencies.clock ? m_dependencies.clock : &ModifierGestureRecognizer::monotonicNow)
 {
@@ -43,7 +43,7 @@ DesktopHotkeyCenter::DesktopHotkeyCenter(Dependencies dependencies, QObject* par
     });
     if (m_dependencies.grabs) {
         connect(m_dependencies.grabs, &GlobalKeyGrabs::keyPressed, this,
-            [this](quint32 keycode, quint32 modifiers, quint32) { keyPressed(keycode, modifiers); });
+            [this](quint32 keycode, quint32 modifiers, quint32 serverTime) { keyPressed(keycode, modifiers, serverTime); });
     }
     if (m_dependencies.keyboard)
         connect(m_dependencies.keyboard, &KeyboardMap::changed, this, &DesktopHotkeyCenter::keyboardMapChanged);
@@ -224,8 +224,12 @@ void DesktopHotkeyCenter::handleModifierGestureEvent(const ModifierGestureEvent&
 {
     if (event.type == ModifierGestureEvent::Type::keyDown && event.modifiers != 0 && HotkeyCaptureRoute::isOpen())
         tellRecordingWhetherAnotherProgramHolds(event.keyCode, event.modifiers);
-    if (m_monitorsInstalled)
+    if (m_monitorsInstalled) {
+        // A gesture's action is scheduled from within the handling of the change that completes it.
+        m_gestureTime = event.serverTime;
         m_recognizer.handle(event);
+        m_gestureTime = 0;
+    }
 }
 
 void DesktopHotkeyCenter::tellRecordingWhetherAnotherProgramHolds(quint32 keycode, quint32 modifiers)
@@ -369,7 +373,7 @@ bool DesktopHotkeyCenter::isGrabbedPress(quint32 keycode, quint32 modifiers) con
     return false;
 }
 
-void DesktopHotkeyCenter::keyPressed(quint32 keycode, quint32 modifiers)
+void DesktopHotkeyCenter::keyPressed(quint32 keycode, quint32 modifiers, quint32 serverTime)
 {
     const quint32 held = modifiers & relevantModifiers();
     // Ordinary shortcuts first, then transient ones, as the identifiers were handed out.
@@ -384,7 +388,7 @@ void DesktopHotkeyCenter::keyPressed(quint32 keycode, quint32 modifiers)
                     schedule([pressed] { HotkeyCaptureRoute::deliver(pressed); });
                     return;
                 }
-                schedule(registration.action);
+                schedule(registration.action, serverTime);
                 return;
             }
         }
@@ -435,11 +439,19 @@ void DesktopHotkeyCenter::forgetFailure(const QString& key)
     m_reportedFailures.remove(key);
 }
 
-void DesktopHotkeyCenter::schedule(std::function<void()> action)
+void DesktopHotkeyCenter::schedule(std::function<void()> action, quint32 pressTime)
 {
     // A loop turn later, in the order scheduled; a copy, since the action may clear the
     // registration it came from.
-    QMetaObject::invokeMethod(this, [action = std::move(action)] { action(); }, Qt::QueuedConnection);
+    QPointer<DesktopHotkeyCenter> self(this);
+    QMetaObject::invokeMethod(this, [self, action = std::move(action), pressTime] {
+        // An action may run a nested loop (a dialog) in which another press's action runs.
+        const std::optional<quint32> outer = self->m_actionPressTime;
+        self->m_actionPressTime = pressTime != 0 ? std::optional<quint32>(pressTime) : std::nullopt;
+        action();
+        if (self)
+            self->m_actionPressTime = outer;
+    }, Qt::QueuedConnection);
 }
 
 } // namespace venkal

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace venkal {
@@ -60,6 +61,7 @@ public:
     void removeTransientHotkey(quint32 identifier) override;
     void setOnPersonPress(std::function<void(const PersonPress&)> callback) override;
     void settlePersonPresses() override;
+    std::optional<quint32> actionPressTime() const override { return m_actionPressTime; }
 
     // Whether the gesture monitors are installed: only then does the intake feed gestures.
     bool modifierGestureMonitorsInstalled() const { return m_monitorsInstalled; }
@@ -96,13 +98,14 @@ private:
     std::optional<qint32> grabRegistration(KeyRegistration& registration);
     void ungrabRegistration(KeyRegistration& registration);
     void releaseParkedGrabs();
-    void keyPressed(quint32 keycode, quint32 modifiers);
+    void keyPressed(quint32 keycode, quint32 modifiers, quint32 serverTime);
     // While a recorder records: a chord pressed that another program holds is said to it.
     void tellRecordingWhetherAnotherProgramHolds(quint32 keycode, quint32 modifiers);
     void keyboardMapChanged();
     quint32 lockModifiers() const;
     quint32 relevantModifiers() const;
-    void schedule(std::function<void()> action);
+    // `pressTime`: the desktop's time of the press the action answers (0: not known).
+    void schedule(std::function<void()> action, quint32 pressTime = 0);
     // `key` names the failing registration; its line is logged only the first time.
     void reportFailure(const QString& key, const QString& line);
     void forgetFailure(const QString& key);
@@ -118,6 +121,9 @@ private:
     bool m_monitorsInstalled = false;
     QSet<QString> m_reportedFailures;
     std::function<void(const PersonPress&)> m_personPress;
+    // The time of the gesture event the recognizer handles now, and of the press whose action runs.
+    quint32 m_gestureTime = 0;
+    std::optional<quint32> m_actionPressTime;
 };
 
 } // namespace venkal

@@ -18,6 +18,8 @@ struct ModifierGestureEvent {
     // How long before it is handled the change happened: a busy thread that hands the change
     // over late must not stretch the time between two taps.
     std::chrono::nanoseconds age { 0 };
+    // The desktop's time of the change; 0: not known.
+    quint32 serverTime = 0;
 };
 
 } // namespace venkal

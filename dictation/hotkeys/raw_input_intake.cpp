@@ -65,6 +65,8 @@ void RawInputIntake::handleKey(quint32 keycode, bool pressed, quint32 serverTime
         if (nowNs > receivedAtNs)
             change->age = std::chrono::nanoseconds(nowNs - receivedAtNs);
     }
+    if (change)
+        change->serverTime = serverTime;
 
     if (pressed) {
         const bool modifierKey = m_modifiers.role(keycode) != ModifierKeyState::Role::ordinaryKey;
@@ -82,7 +84,7 @@ void RawInputIntake::handleKey(quint32 keycode, bool pressed, quint32 serverTime
             constexpr quint32 escapeKeysym = 0xff1b; // XK_Escape
             const bool escape = m_dependencies.keyboard && m_dependencies.keyboard->keysymForKeycode(keycode) == escapeKeysym;
             m_center->handlePersonPress(
-                { escape ? HotkeyCenter::PersonPress::Kind::escape : HotkeyCenter::PersonPress::Kind::key });
+                { escape ? HotkeyCenter::PersonPress::Kind::escape : HotkeyCenter::PersonPress::Kind::key, serverTime });
         }
     }
 
@@ -93,7 +95,7 @@ void RawInputIntake::handleKey(quint32 keycode, bool pressed, quint32 serverTime
 void RawInputIntake::handleButton(bool pressed, quint32 serverTime, quint64 revision)
 {
     if (pressed && m_center)
-        m_center->handlePersonPress({ HotkeyCenter::PersonPress::Kind::button });
+        m_center->handlePersonPress({ HotkeyCenter::PersonPress::Kind::button, serverTime });
     if (!pressed || revision == 0)
         return;
     InteractionAnchorMonitors* monitors = m_monitors.data();

@@ -86,11 +86,6 @@ void RecordingControlService::attach(AppState& hub)
     if (!m_dependencies.writebackTargets && hub.textInjector())
         m_dependencies.writebackTargets = std::make_shared<HubWritebackTargetHost>(hub, m_dependencies.interactionAnchors);
     QPointer<RecordingControlService> self(this);
-    if (m_dependencies.interactionAnchors) {
-        m_dependencies.interactionAnchors->setEscapeDispatcher([self](const QString& source) {
-            return self && self->cancelActiveVoiceOperationViaEscape(source);
-        });
-    }
     if (m_recorder) {
         m_recorder->setOnInterrupted([self](std::optional<QString> fileURL) {
             if (self)

@@ -17,7 +17,6 @@ namespace venkal {
 
 namespace {
 
-const QString kEscapeSource = QStringLiteral("event_monitor");
 // A server clock this far behind ours is not our clock (a remote display).
 constexpr qint64 kUnrelatedServerClockMs = 60'000;
 
@@ -77,8 +76,7 @@ bool InteractionAnchorMonitors::dispatchEscape()
     // person closing it, and the take under way runs on.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) && QApplication::activePopupWidget())
         return false;
-    if (!m_dependencies.cancelActiveVoiceOperationViaEscape
-        || !m_dependencies.cancelActiveVoiceOperationViaEscape(kEscapeSource))
+    if (!m_dependencies.takeEscape || !m_dependencies.takeEscape())
         return false;
     if (m_dependencies.invalidateSearches)
         m_dependencies.invalidateSearches();

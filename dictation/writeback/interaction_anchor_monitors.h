@@ -21,7 +21,7 @@ class HubRecordingState;
 // the raw input stream) and in our own windows (local, an application event filter). A
 // global press arrives with the interaction revision the input thread gave it, is handled
 // here on the GUI thread and then marked handled, so the result-time write can wait for it.
-// An Escape press goes to the hub's Escape dispatcher first, except one a dialog of ours owns
+// An Escape press goes to the hub's Escape entry first, except one a dialog of ours owns
 // (pressed in it, or while a modal one is open). GUI thread.
 class InteractionAnchorMonitors : public QObject {
     Q_OBJECT
@@ -32,8 +32,9 @@ public:
     struct Dependencies {
         InteractionAnchorHandler* handler = nullptr;
         HubRecordingState* recording = nullptr;
-        // The hub's Escape dispatcher: true when the press cancelled something. None: false.
-        std::function<bool(const QString& source)> cancelActiveVoiceOperationViaEscape;
+        // The hub's Escape entry for the desktop's monitors: true when the press was taken (a
+        // voice operation cancelled, its panel closed). None: false.
+        std::function<bool()> takeEscape;
         // Supersedes pending anchor searches.
         std::function<void()> invalidateSearches;
         std::function<QDateTime()> now;

@@ -49,8 +49,7 @@ void InteractionAnchorRecordingService::installInteractionAnchorMonitors(AppStat
     InteractionAnchorMonitors::Dependencies monitors;
     monitors.handler = m_handler.get();
     monitors.recording = &hub.recording();
-    monitors.cancelActiveVoiceOperationViaEscape
-        = [this](const QString& source) { return m_escapeDispatcher && m_escapeDispatcher(source); };
+    monitors.takeEscape = [weakHub] { return weakHub && weakHub->takeEscape(AppState::EscapeRoad::desktopMonitors); };
     InteractionAnchorSearchService* search = m_dependencies.search;
     monitors.invalidateSearches = [search] {
         if (search)
@@ -79,11 +78,6 @@ void InteractionAnchorRecordingService::handleRecordingInterruption(const std::o
 {
     if (m_interruptionHandler)
         m_interruptionHandler(fileURL);
-}
-
-void InteractionAnchorRecordingService::setEscapeDispatcher(std::function<bool(const QString&)> dispatcher)
-{
-    m_escapeDispatcher = std::move(dispatcher);
 }
 
 QCoro::Task<void> InteractionAnchorRecordingService::awaitHandledExpressionWritebackInteractions(

@@ -47,10 +47,6 @@ public:
     void setInterruptionHandler(std::function<void(std::optional<QUrl> fileURL)> handler) override;
     void handleRecordingInterruption(const std::optional<QUrl>& fileURL) override;
 
-    // The hub's Escape dispatcher (cancel the active voice operation); until one is set an
-    // Escape press cancels nothing and is an ordinary key press.
-    void setEscapeDispatcher(std::function<bool(const QString& source)> dispatcher);
-
     ExpressionWritebackInteractionRevisionTracker& revisionTracker() const { return *m_tracker; }
     QCoro::Task<void> awaitHandledExpressionWritebackInteractions(
         quint64 revision, ExpressionWritebackDeadline deadline, CancellationToken cancellation) const;
@@ -64,7 +60,6 @@ private:
     AppState* m_hub = nullptr;
     std::unique_ptr<InteractionAnchorHandler> m_handler;
     std::unique_ptr<InteractionAnchorMonitors> m_monitors;
-    std::function<bool(const QString&)> m_escapeDispatcher;
     std::function<void(std::optional<QUrl>)> m_interruptionHandler;
 };
 

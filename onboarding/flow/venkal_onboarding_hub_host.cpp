@@ -11,7 +11,6 @@
 #include "app/permissions/permissions_manager.h"
 #include "app/settings/settings_model.h"
 #include "app/shortcuts/hotkey_registrar.h"
-#include "insertion/hud/status_hud_controller.h"
 #include "platform/session/desktop_reduce_motion.h"
 #include "voice-workflows/connectors/voice_workflow_connector_store.h"
 
@@ -61,35 +60,7 @@ void VenkalOnboardingHubHost::refreshPermissions()
 
 bool VenkalOnboardingHubHost::takeEscapeForShortcut()
 {
-    return takeEscapeForShortcut(m_state);
-}
-
-bool VenkalOnboardingHubHost::takeEscapeForShortcut(AppState& state)
-{
-    HubServices& services = state.services();
-    if (SmartActionsFlowHubService* smartActions = services.smartActionsFlow.get(); smartActions && smartActions->closePanelForEscape())
-        return true;
-    // The source the program's own key monitor names: the press was read from one of its windows.
-    // A voice operation, and the panels of the voice command, the assistants and the replies.
-    if (RecordingControlHubService* recording = services.recordingControl.get();
-        recording && recording->cancelActiveVoiceOperationViaEscape(QStringLiteral("event_monitor")))
-        return true;
-    if (state.isCommonTextPaletteOpen()) {
-        // Not recording (the voice operation above took that Escape): the shortcut's toggle closes it.
-        state.toggleCommonTextPalette(QStringLiteral("escape"));
-        return true;
-    }
-    // The status panel a shortcut answered with ("No snippets yet", a refusal): it takes no
-    // keyboard of its own, so its Escape arrives here.
-    if (StatusHUDController& status = state.statusHUD(); status.isVisible()) {
-        status.hide(StatusHUDController::DismissReason::manual);
-        return true;
-    }
-    // A shortcut this step does not let act opened nothing: the person's next Escape, with no
-    // other key or click between, was for what they expected it to open. A later one is the
-    // window's close again.
-    HotkeyRegistrar* registrar = state.hotkeyRegistrar();
-    return registrar && registrar->takeHeldBackPress();
+    return m_state.takeEscape(AppState::EscapeRoad::windowThatClosesOnEscape);
 }
 
 std::optional<OnboardingHotkeyGate> VenkalOnboardingHubHost::onboardingHotkeyGate() const

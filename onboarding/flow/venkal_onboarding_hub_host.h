@@ -20,15 +20,10 @@ public:
 
     // Reads the microphone's authorization anew; `changed` follows when it moved.
     void refreshPermissions();
-    // An Escape pressed in the flow's window (or the setup sheet's), offered to what a shortcut
-    // pressed before it started (the desktop's monitors leave a dialog's keys to the dialog): the
-    // Smart Actions panel being opened or shown closes, a voice operation under way is cancelled
-    // or its panel closed, the snippets palette or the status panel shown closes; or it is the
-    // first Escape after a shortcut the step's gate held back, with no other press of the person's
-    // between anywhere on the desktop (a key, a click, an Escape that went elsewhere).
-    // True when one of them took it, and the window stays.
+    // An Escape pressed in the flow's window, offered first to what a shortcut pressed before it
+    // started (the desktop's monitors leave a dialog's keys to the dialog), through the hub's
+    // Escape entry. True when that took it, and the window stays.
     bool takeEscapeForShortcut();
-    static bool takeEscapeForShortcut(AppState& state);
 
     std::optional<OnboardingHotkeyGate> onboardingHotkeyGate() const override;
     void setOnboardingHotkeyGate(const std::optional<OnboardingHotkeyGate>& gate) override;

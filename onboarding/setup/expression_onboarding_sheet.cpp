@@ -146,7 +146,7 @@ void ExpressionOnboardingSheet::reject()
     // a shortcut opened (it takes no keyboard of its own while this window holds it).
     if (m_dismissed)
         QDialog::reject();
-    else if (!m_root || !VenkalOnboardingHubHost::takeEscapeForShortcut(m_root->state()))
+    else if (!m_root || !m_root->state().takeEscape(AppState::EscapeRoad::windowThatClosesOnEscape))
         closeByUser();
 }
 

@@ -379,18 +379,22 @@ protected:
                 continue;
             m_fitSeen.insert(line);
             const QString& kind = fields.at(0);
-            const QString text = fields.mid(5).join(QLatin1Char('\t'));
-            const QString where = QStringLiteral("%1/%2 %3 (needs %4, has %5)").arg(what, fields.at(1), fields.at(2), fields.at(3), fields.at(4));
+            // The whole text, then, of one the kit shortened, what it showed (no field holds a tab).
+            const QString& text = fields.at(5);
+            const QString shown = fields.value(6);
+            QString where = QStringLiteral("%1/%2 %3 (needs %4, has %5)").arg(what, fields.at(1), fields.at(2), fields.at(3), fields.at(4));
+            if (!shown.isEmpty())
+                where += QStringLiteral(" shown as \"%1\"").arg(shown);
             if (!m_cutSeen.contains(fields.at(1) + u'\t' + fields.at(2) + u'\t' + text))
-                recordCut(kind, where, fields.at(1), fields.at(2), text, CutTextKnown::whole, language);
+                recordCut(kind, where, fields.at(1), fields.at(2), text, CutTextKnown::whole, language, shown);
         }
     }
 
     void recordCut(const QString& kind, const QString& where, const QString& window, const QString& object, const QString& text,
-        CutTextKnown known, InterfaceLanguage language)
+        CutTextKnown known, InterfaceLanguage language, const QString& shown = {})
     {
         m_cutSeen.insert(window + u'\t' + object + u'\t' + text);
-        if (cutAgainstTheDesign(kind, object, text, known, catalogTextsOf(language), catalogTemplatesOf(language)))
+        if (cutAgainstTheDesign(kind, object, text, known, catalogTextsOf(language), catalogTemplatesOf(language), shown))
             record(QStringLiteral("cut text"), where, kind + QStringLiteral(": ") + text);
         else
             std::fprintf(stdout, "gallery: elided on purpose: %s: %s\n", qPrintable(where), qPrintable(text));

@@ -904,8 +904,9 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsB
     // words typed in another application's field, or behind an Escape pressed there, the first
     // run given the keyboard back after either. (No other window of ours can hold the keyboard
     // under the first run: the toolkit hands a key pressed in the main window to the modal first
-    // run.)
-    enum class Order { atOnce, onceRead, behindAnotherKey, behindKeysElsewhere, behindAnEscapeElsewhere };
+    // run.) Or, once read, two Escapes in one run: the first closes what the shortcut opened, the
+    // second the first run.
+    enum class Order { atOnce, onceRead, behindAnotherKey, behindKeysElsewhere, behindAnEscapeElsewhere, twiceOnceRead };
     const QStringList shiftAlt { QStringLiteral("keydown"), QStringLiteral("Shift_L"), QStringLiteral("keydown"),
         QStringLiteral("Alt_L"), QStringLiteral("keyup"), QStringLiteral("Alt_L"), QStringLiteral("keyup"), QStringLiteral("Shift_L") };
     const QStringList altC { QStringLiteral("key"), QStringLiteral("alt+c") };
@@ -931,6 +932,10 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsB
             Order::behindAnEscapeElsewhere, false },
         { "Alt+C on the welcome step with a snippet, Escape once the palette shows", altC, Where::welcome, Order::onceRead,
             true, true },
+        { "Alt+C on the welcome step, two quick Escapes once its panel shows", altC, Where::welcome, Order::twiceOnceRead,
+            false },
+        { "Alt+C on the welcome step with a snippet, two quick Escapes once the palette shows", altC, Where::welcome,
+            Order::twiceOnceRead, false, true },
     };
     const QList<std::pair<QString, QString>> snippet { { QStringLiteral("Greeting"), QStringLiteral("Kind regards") } };
     for (const auto& c : cases) {
@@ -962,7 +967,11 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsB
         const qsizetype opened = session->venkal().output().count("smart_translate_draft_open");
 
         const QStringList escape { QStringLiteral("key"), QStringLiteral("Escape") };
-        if (c.order == Order::onceRead || c.order == Order::behindKeysElsewhere || c.order == Order::behindAnEscapeElsewhere) {
+        if (c.order == Order::twiceOnceRead) {
+            ASSERT_TRUE(session->desktop().xdotool(c.keys).succeeded());
+            ASSERT_TRUE(waitUntil(read, "the shortcut read")) << session->venkal().output().right(4000).toStdString();
+            ASSERT_TRUE(session->desktop().xdotool(escape + QStringList { QStringLiteral("Escape") }).succeeded());
+        } else if (c.order == Order::onceRead || c.order == Order::behindKeysElsewhere || c.order == Order::behindAnEscapeElsewhere) {
             ASSERT_TRUE(session->desktop().xdotool(c.keys).succeeded());
             ASSERT_TRUE(waitUntil(read, "the shortcut read")) << session->venkal().output().right(4000).toStdString();
             if (c.order == Order::behindKeysElsewhere || c.order == Order::behindAnEscapeElsewhere) {
@@ -985,7 +994,20 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsB
                 : QStringList();
             ASSERT_TRUE(session->desktop().xdotool(c.keys + between + escape).succeeded());
         }
-        if (!c.stays) {
+        if (c.order == Order::twiceOnceRead) {
+            // The first Escape closed what the shortcut opened and only that; the second, the first run.
+            EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_skipped"); }, "the first run closed"))
+                << session->venkal().output().right(4000).toStdString();
+            const QByteArray output = session->venkal().output();
+            if (c.snippet) {
+                // The palette logs no close of its own: a single Escape's row shows it takes the first.
+                EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kSnippetsPaletteRole); }, "the palette closed"));
+            } else {
+                EXPECT_TRUE(output.contains(escapeTaken) && output.indexOf(escapeTaken) < output.indexOf("onboarding_skipped"))
+                    << "the status panel was not closed first\n" << output.right(4000).toStdString();
+            }
+            EXPECT_EQ(output.count("onboarding_skipped"), 1) << output.right(4000).toStdString();
+        } else if (!c.stays) {
             EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_skipped"); }, "the first run closed"))
                 << session->venkal().output().right(4000).toStdString();
             EXPECT_TRUE(read()) << session->venkal().output().right(4000).toStdString();

@@ -33,6 +33,11 @@
 
 namespace {
 
+// What a text the kit shortened showed, said after its whole text.
+QString shownAs(const QString& shown) {
+    return shown.isEmpty() ? QString() : QStringLiteral(" (shown as \"%1\")").arg(shown);
+}
+
 QJsonObject rectJson(const QRect& r) {
     return QJsonObject{{QStringLiteral("x"), r.x()},
                        {QStringLiteral("y"), r.y()},
@@ -157,20 +162,27 @@ int main(int argc, char** argv) {
     }
     QJsonArray findings;
     using venkal::testing::CutTextKnown;
-    QList<std::pair<venkal::shown_window_check::Finding, CutTextKnown>> found;
+    // With each finding, how its text is known, and of a text the kit shortened, what it showed.
+    struct Found {
+        venkal::shown_window_check::Finding finding;
+        CutTextKnown known;
+        QString shown;
+    };
+    QList<Found> found;
     for (const venkal::shown_window_check::Finding& finding : venkal::text_fit_witness::checkWindow(*root))
-        found.append({ finding, CutTextKnown::asShown });
+        found.append({ finding, CutTextKnown::asShown, {} });
     // The texts the kit draws are measured by the witness as they are painted, not by the check:
     // one that lacks its room (its control's, where it lays out wider) is cut as a label is, and
-    // one it shortened is told with its whole text.
+    // one it shortened is told with its whole text and what it showed.
     for (const QString& line : venkal::text_fit_witness::unfitTexts()) {
         const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() == 6)
-            found.append({ { fields[0], fields[2], QStringLiteral("needs %1, has %2").arg(fields[3], fields[4]), fields[5] }, CutTextKnown::whole });
+        if (fields.size() == 6 || fields.size() == 7)
+            found.append({ { fields[0], fields[2], QStringLiteral("needs %1, has %2").arg(fields[3], fields[4]), fields[5] },
+                CutTextKnown::whole, fields.value(6) });
     }
     const QSet<QString>& catalogTexts = venkal::testing::catalogTextsOf(venkal::uicheck::uicheckLanguage(lang));
     const QList<QStringList>& catalogTemplates = venkal::testing::catalogTemplatesOf(venkal::uicheck::uicheckLanguage(lang));
-    for (const auto& [finding, known] : std::as_const(found)) {
+    for (const auto& [finding, known, shown] : std::as_const(found)) {
         // Offscreen, the window stands where the platform put it: its screen's edge says nothing;
         // markup is judged by the gallery, which knows outside text.
         if (finding.kind == QLatin1String("off screen") || finding.kind == QLatin1String("rich text"))
@@ -178,17 +190,20 @@ int main(int argc, char** argv) {
         // A shortened text is a fault when it is the program's own words; the views shorten on
         // purpose what the user or a server wrote, the views' sample names and titles here.
         if (finding.kind == QLatin1String("elided")
-            && !venkal::testing::cutAgainstTheDesign(finding.kind, finding.object, finding.text, known, catalogTexts, catalogTemplates)) {
-            std::fprintf(stderr, "venkal-uicheck: elided on purpose: %s: %s (%s): %s\n", qPrintable(name), qPrintable(finding.object),
-                         qPrintable(finding.measured), qPrintable(finding.text));
+            && !venkal::testing::cutAgainstTheDesign(finding.kind, finding.object, finding.text, known, catalogTexts, catalogTemplates, shown)) {
+            std::fprintf(stderr, "venkal-uicheck: elided on purpose: %s: %s (%s): %s%s\n", qPrintable(name), qPrintable(finding.object),
+                         qPrintable(finding.measured), qPrintable(finding.text), qPrintable(shownAs(shown)));
             continue;
         }
-        std::fprintf(stderr, "venkal-uicheck: %s: %s: %s (%s): %s\n", qPrintable(finding.kind), qPrintable(name), qPrintable(finding.object),
-                     qPrintable(finding.measured), qPrintable(finding.text));
-        findings.append(QJsonObject{{QStringLiteral("kind"), finding.kind},
-                                    {QStringLiteral("object"), finding.object},
-                                    {QStringLiteral("measured"), finding.measured},
-                                    {QStringLiteral("text"), finding.text}});
+        std::fprintf(stderr, "venkal-uicheck: %s: %s: %s (%s): %s%s\n", qPrintable(finding.kind), qPrintable(name), qPrintable(finding.object),
+                     qPrintable(finding.measured), qPrintable(finding.text), qPrintable(shownAs(shown)));
+        QJsonObject told{{QStringLiteral("kind"), finding.kind},
+                         {QStringLiteral("object"), finding.object},
+                         {QStringLiteral("measured"), finding.measured},
+                         {QStringLiteral("text"), finding.text}};
+        if (!shown.isEmpty())
+            told.insert(QStringLiteral("shown"), shown);
+        findings.append(told);
     }
     const QJsonObject geometry{{QStringLiteral("view"), name},
                                {QStringLiteral("appearance"), mode},

@@ -178,6 +178,8 @@ bool drawnInStockLook(QWidget& widget)
     // The kit's button chrome paints over a toolkit button in the kit's look.
     if (widget.property("venkalButtonChrome").isValid())
         return false;
+    if (widget.property(desktopLookProperty).toBool())
+        return false;
     if (widget.style() == QApplication::style())
         return true;
     return qstrcmp(widget.style()->metaObject()->className(), "QStyleSheetStyle") == 0 && drawnAsThePlatformDraws(widget);

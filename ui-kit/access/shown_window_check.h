@@ -14,6 +14,11 @@ class QWidget;
 
 namespace venkal::shown_window_check {
 
+// Set (true) on a widget the program leaves to the desktop's own look on purpose, so that it looks
+// as the desktop's other ones of its kind: the tray's menus, which stand in the desktop's panel.
+// No stock look is found in it.
+inline constexpr const char* desktopLookProperty = "venkalDesktopLook";
+
 // What a picture of a shown window shows and a screen reader cannot tell, checked on the
 // window's widgets and on the window as it draws itself: every label against the room it is
 // drawn in (a label never painted, 0 px high, counts too), a control in the platform's stock

@@ -34,7 +34,7 @@ QString draw(QPainter& painter, const QRectF& room, int flags, const QString& te
     const QString shown = shortened ? metrics.elidedText(text, elide, room.width()) : text;
     painter.drawText(room, flags, shown);
     // A shortened line says so with what its whole text needs, the room it was shortened to beside.
-    text_fit_witness::textDrawn(painter, text, room, needed, shortened);
+    text_fit_witness::textDrawn(painter, text, room, needed, shortened, {}, {}, shortened ? shown : QString());
     return shown;
 }
 

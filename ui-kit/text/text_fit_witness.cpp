@@ -34,7 +34,14 @@ struct Drawn {
     QSize needed;
     QSize has;
     QString text;
+    // A text the kit shortened, as it is shown; empty when it is shown whole.
+    QString shown;
 };
+
+QString onOneField(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\t'), QLatin1Char(' '));
+}
 
 struct Witness : QObject {
     QString path;
@@ -194,12 +201,12 @@ struct Witness : QObject {
             const QString windowName = !window->windowTitle().isEmpty() ? window->windowTitle() : nameOf(*window);
             const QString object = shown_window_check::objectPath(*widget, window);
             for (const Drawn& drawn : drawnTexts) {
-                QString text = drawn.text;
-                text.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\t'), QLatin1Char(' '));
-                lines << QStringList { drawn.kind, windowName, object,
-                                       QStringLiteral("%1x%2").arg(drawn.needed.width()).arg(drawn.needed.height()),
-                                       QStringLiteral("%1x%2").arg(drawn.has.width()).arg(drawn.has.height()), text }
-                             .join(QLatin1Char('\t'));
+                QStringList fields { drawn.kind, windowName, object,
+                    QStringLiteral("%1x%2").arg(drawn.needed.width()).arg(drawn.needed.height()),
+                    QStringLiteral("%1x%2").arg(drawn.has.width()).arg(drawn.has.height()), onOneField(drawn.text) };
+                if (!drawn.shown.isEmpty())
+                    fields << onOneField(drawn.shown);
+                lines << fields.join(QLatin1Char('\t'));
             }
         }
         lines.sort();
@@ -384,11 +391,8 @@ struct Witness : QObject {
                 known = checked.insert(window, { window, check(*window) });
                 changed.remove(window);
             }
-            for (const shown_window_check::Finding& finding : std::as_const(known->second)) {
-                QString text = finding.text;
-                text.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\t'), QLatin1Char(' '));
-                lines << QStringList { finding.kind, windowName, finding.object, finding.measured, text }.join(QLatin1Char('\t'));
-            }
+            for (const shown_window_check::Finding& finding : std::as_const(known->second))
+                lines << QStringList { finding.kind, windowName, finding.object, finding.measured, onOneField(finding.text) }.join(QLatin1Char('\t'));
         }
         lines.sort();
         lines.removeDuplicates();
@@ -480,8 +484,8 @@ bool enabled()
     return shared != nullptr;
 }
 
-void textDrawn(
-    QPainter& painter, const QString& text, const QRectF& room, const QSizeF& needed, bool elided, const QColor& colour, const QSizeF& shown)
+void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const QSizeF& needed, bool elided, const QColor& colour,
+    const QSizeF& shown, const QString& shownText)
 {
     if (!shared || text.isEmpty() || shared->checking)
         return;
@@ -509,7 +513,8 @@ void textDrawn(
         return;
     shared->note(*widget, { clipped ? QStringLiteral("clipped") : QStringLiteral("elided"),
                               QSize(int(std::ceil(needed.width())), int(std::ceil(needed.height()))),
-                              QSize(int(std::floor(shows.width())), int(std::floor(shows.height()))), text });
+                              QSize(int(std::floor(shows.width())), int(std::floor(shows.height()))), text,
+                              elided && shownText != text ? shownText : QString() });
 }
 
 void lineDrawn(QPainter& painter, const QString& text, const QRectF& room)

@@ -25,7 +25,9 @@ namespace venkal::text_fit_witness {
 //   KIND <tab> WINDOW <tab> OBJECT <tab> NEEDED <tab> HAS <tab> TEXT
 // KIND is "elided" (shortened with "…" to its line limit) or "clipped" (drawn past its room);
 // WINDOW the shown window's title or name, OBJECT the named widgets down to the one drawing,
-// NEEDED and HAS "WIDTHxHEIGHT" in logical pixels, TEXT the whole text (line breaks as "\n").
+// NEEDED and HAS "WIDTHxHEIGHT" in logical pixels, TEXT the whole text (line breaks as "\n");
+// for a text the view kit shortened itself, a seventh field SHOWN: the text as the person sees it,
+// with its "…".
 // A text that fits again, or whose widget is resized, hides or goes, leaves the file; one scrolled
 // out of view is measured once it is painted in view.
 //
@@ -55,10 +57,10 @@ QStringList unfitTexts();
 // took at that width (for a text elided to its line limit, what the whole text needs: its one
 // line's width, or the height of all its lines at the room's width), whether it was elided to its
 // line limit, its colour (the painter's pen's when not given) and, for an elided text, the size
-// its shortened lines take (`needed` when not given): a text shortened to lines that its room
-// holds is elided, one whose shortened lines still overrun the room is clipped.
+// its shortened lines take (`needed` when not given) and their text (`shownText`): a text shortened
+// to lines that its room holds is elided, one whose shortened lines still overrun the room is clipped.
 void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const QSizeF& needed, bool elided, const QColor& colour = {},
-    const QSizeF& shown = {});
+    const QSizeF& shown = {}, const QString& shownText = {});
 // A line a view draws itself in the painter's font (never wrapped, never elided) in `room`.
 void lineDrawn(QPainter& painter, const QString& text, const QRectF& room);
 

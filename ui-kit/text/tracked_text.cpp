@@ -370,7 +370,7 @@ void TrackedTextLayout::draw(QPainter& painter, const QRectF& rect, const QColor
                 needed = QSizeF(std::max(shown.width(), all.size.width()), std::max(shown.height(), all.size.height()));
             }
         }
-        text_fit_witness::textDrawn(painter, m_text, rect, needed, lines.elided, colour, shown);
+        text_fit_witness::textDrawn(painter, m_text, rect, needed, lines.elided, colour, shown, lines.elided ? shownText : QString());
         // Words a run colours of its own (a phrase picked out in a sentence) are read in that
         // colour, not in the text's, so each such run is told apart for its contrast.
         for (const QTextLayout::FormatRange& range : std::as_const(shownFormats)) {

@@ -1,5 +1,7 @@
 #include "app/shell/menu-bar/menu_bar_menu_builder.h"
 
+#include "ui-kit/access/shown_window_check.h"
+
 #include <QAction>
 #include <QHash>
 #include <QMenu>
@@ -17,6 +19,7 @@ QAction* makeMenuBarAction(QMenu& menu, const MenuBarItem& item, const Perform& 
     if (item.kind == MenuBarItemKind::submenu) {
         auto* submenu = new QMenu(&menu);
         submenu->setObjectName(item.identifier + QStringLiteral("-menu"));
+        submenu->setProperty(shown_window_check::desktopLookProperty, true);
         action = submenu->menuAction();
     } else {
         action = new QAction(&menu);
@@ -68,6 +71,9 @@ QString escapedTitle(const QString& title, MenuTextPath path)
 
 void apply(QMenu& menu, const QList<MenuBarItem>& items, MenuTextPath path, const Perform& perform)
 {
+    // The tray's menu stands in the desktop's panel: it looks as the desktop's menus do, drawn in
+    // the platform's style with the desktop's palette (or by the desktop itself, over D-Bus).
+    menu.setProperty(shown_window_check::desktopLookProperty, true);
     QHash<QString, QAction*> existing;
     for (QAction* action : menu.actions())
         existing.insert(action->objectName(), action);

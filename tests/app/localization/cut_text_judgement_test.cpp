@@ -11,9 +11,11 @@ TEST(CutTextJudgement, TheProgramsOwnWordsShortenedAreCutAndOutsideTextOrTextWri
 {
     const QSet<QString> catalog { QStringLiteral("Another date"), QStringLiteral("Creating new content."),
         QStringLiteral("Connecting…"), QStringLiteral("Turn one sentence into cross-app action.") };
-    // "Send {0} to Notion", "Waiting for {0}" and "「{0}」を送信しています", as their fixed parts.
+    // "Send {0} to Notion", "Waiting for {0}", "「{0}」を送信しています" and "{0} is ready", as their
+    // fixed parts.
     const QList<QStringList> templates { { QStringLiteral("Send "), QStringLiteral(" to Notion") },
-        { QStringLiteral("Waiting for "), QString() }, { QStringLiteral("「"), QStringLiteral("」を送信しています") } };
+        { QStringLiteral("Waiting for "), QString() }, { QStringLiteral("「"), QStringLiteral("」を送信しています") },
+        { QString(), QStringLiteral(" is ready") } };
     struct Case {
         const char* what;
         const char* kind;
@@ -21,6 +23,8 @@ TEST(CutTextJudgement, TheProgramsOwnWordsShortenedAreCutAndOutsideTextOrTextWri
         QString text;
         CutTextKnown known;
         bool cut;
+        // Of a whole text the kit shortened, what it showed.
+        QString shown = {};
     };
     const QString ellipsis(QChar(0x2026));
     const Case cases[] {
@@ -54,10 +58,28 @@ TEST(CutTextJudgement, TheProgramsOwnWordsShortenedAreCutAndOutsideTextOrTextWri
             CutTextKnown::asShown, false },
         { "the last value shortened", "elided", "card/title", QStringLiteral("Waiting for Ada Lovel") + ellipsis,
             CutTextKnown::asShown, false },
+        // The kit's own shortening, told with its whole text and what it showed.
+        { "a template's whole text the kit cut inside a fixed word", "elided", "card/title", QStringLiteral("Send Ada to Notion"),
+            CutTextKnown::whole, true, QStringLiteral("Send Ada to No") + ellipsis },
+        { "a template's whole text the kit cut inside its value", "elided", "card/title",
+            QStringLiteral("Send Alexandra Lovelace to Notion"), CutTextKnown::whole, false, QStringLiteral("Send Alexandra Lov") + ellipsis },
+        { "a name the kit cut", "elided", "sheet/title", QStringLiteral("Another dating app"), CutTextKnown::whole, false,
+            QStringLiteral("Another dating a") + ellipsis },
+        { "a catalog text the kit cut, told with what it showed", "elided", "sheet/title",
+            QStringLiteral("Turn one sentence into cross-app action."), CutTextKnown::whole, true,
+            QStringLiteral("Turn one sentence into cr") + ellipsis },
+        { "a catalog text the kit cut where the design shortens it", "elided", "onboarding-voice-loop/onboarding-loop-stage",
+            QStringLiteral("Send Ada to Notion"), CutTextKnown::whole, false, QStringLiteral("Send Ada to No") + ellipsis },
+        { "a template opening with its value, the kit's cut inside its fixed word", "elided", "card/title",
+            QStringLiteral("The draft is ready"), CutTextKnown::whole, true, QStringLiteral("The draft is rea") + ellipsis },
+        { "outside text whose head reads as a value and a fixed word's start", "elided", "card/preview",
+            QStringLiteral("A message body that is really long"), CutTextKnown::whole, false,
+            QStringLiteral("A message body that is re") + ellipsis },
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.what);
-        EXPECT_EQ(cutAgainstTheDesign(QLatin1String(each.kind), QLatin1String(each.object), each.text, each.known, catalog, templates),
+        EXPECT_EQ(cutAgainstTheDesign(
+                      QLatin1String(each.kind), QLatin1String(each.object), each.text, each.known, catalog, templates, each.shown),
             each.cut);
     }
 }

@@ -498,15 +498,24 @@ TEST_F(HotkeyRegistrationTest, GateLetsOnlyTheDemosShortcutAct)
 // the person's first press since, wherever on the desktop they pressed: the desktop's raw input
 // tells the registrar of every press (in another application too), either before the window
 // asking receives its Escape or only once the registrar settles the desktop's input at the ask.
+// The raw input and the shortcut come by different ways: a press told after the shortcut may have
+// been made before it, and only the desktop's times (which wrap) say so.
 TEST_F(HotkeyRegistrationTest, AHeldBackPressWaitsForTheNextEscapeOnlyAsTheFirstPressSince)
 {
     using Press = HotkeyCenter::PersonPress::Kind;
+    // A press told after the shortcut, made this many milliseconds after it (before it when
+    // negative); none: the desktop gave no time.
+    struct Late {
+        Press kind;
+        std::optional<qint32> after;
+    };
     struct Case {
         const char* name;
         std::vector<Press> before; // before the shortcut
         std::vector<Press> told; // after it, told before the Escape reaches the window
         std::vector<Press> settled; // told only when the registrar settles the desktop's input
         bool taken;
+        std::vector<Late> late = {}; // told after the shortcut, before the others, with their time
     };
     const Case cases[] = {
         { "nothing between", {}, {}, {}, true },
@@ -518,7 +527,15 @@ TEST_F(HotkeyRegistrationTest, AHeldBackPressWaitsForTheNextEscapeOnlyAsTheFirst
         { "a click anywhere", {}, { Press::button }, {}, false },
         { "an Escape that went elsewhere, then its own", {}, { Press::escape, Press::escape }, {}, false },
         { "an Escape that went elsewhere, its own told at the ask", {}, { Press::escape }, { Press::escape }, false },
+        { "a key and a click made before the shortcut, told after it", {}, {}, { Press::escape }, true,
+            { { Press::key, -40 }, { Press::button, -1 } } },
+        { "an Escape made before the shortcut, told after it", {}, { Press::escape }, {}, true, { { Press::escape, -3 } } },
+        { "a key made after the shortcut, past the clock's wrap", {}, {}, {}, false, { { Press::key, 40 } } },
+        { "a key made in the shortcut's millisecond", {}, {}, {}, false, { { Press::key, 0 } } },
+        { "a key the desktop gave no time", {}, {}, {}, false, { { Press::key, std::nullopt } } },
     };
+    // Near the end of the desktop's 32-bit clock: a press 40 ms later reads 0x18.
+    constexpr quint32 shortcutAt = 0xfffffff0u;
     configure();
     registrar->setOnboardingHotkeyGate(OnboardingHotkeyGate::smartActionsDemo());
     for (const Case& c : cases) {
@@ -526,7 +543,12 @@ TEST_F(HotkeyRegistrationTest, AHeldBackPressWaitsForTheNextEscapeOnlyAsTheFirst
         for (const Press press : c.before) {
             ASSERT_TRUE(center.personPresses(press));
         }
-        EXPECT_TRUE(pressAndLog(optionC).isEmpty()) << "the gate let Alt+C act";
+        host.log.clear();
+        ASSERT_TRUE(center.press(optionC, shortcutAt));
+        EXPECT_TRUE(host.log.isEmpty()) << "the gate let Alt+C act";
+        for (const Late& press : c.late) {
+            ASSERT_TRUE(center.personPresses(press.kind, press.after ? shortcutAt + quint32(*press.after) : 0));
+        }
         for (const Press press : c.told) {
             ASSERT_TRUE(center.personPresses(press));
         }

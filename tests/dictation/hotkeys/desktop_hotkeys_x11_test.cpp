@@ -28,6 +28,7 @@
 
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -273,7 +274,7 @@ TEST_F(DesktopHotkeysX11Test, OneEscapeReachesTheDispatcherOnceAndEveryPressIsHa
     InteractionAnchorMonitors::Dependencies dependencies;
     dependencies.handler = &handler;
     dependencies.recording = &recording;
-    dependencies.cancelActiveVoiceOperationViaEscape = [&](const QString&) {
+    dependencies.takeEscape = [&] {
         ++dispatched;
         return true;
     };
@@ -332,6 +333,50 @@ TEST_F(DesktopHotkeysX11Test, ThePersonsPressesReachTheCenterButForItsOwnShortcu
     xdotool({ "key", "a" });
     settleRawInput();
     EXPECT_TRUE(presses.empty()) << "a removed callback still called";
+}
+
+// A shortcut's action and the person's other presses reach the program by different ways, either
+// of them late; the desktop's times, which the action and each press carry, give their order: a
+// key typed, a grabbed shortcut, another key, a modifier chord, a click.
+TEST_F(DesktopHotkeysX11Test, AShortcutsActionAndThePersonsPressesCarryTheDesktopsTimesInItsOrder)
+{
+    using Press = HotkeyCenter::PersonPress;
+    std::vector<Press> presses;
+    center->setOnPersonPress([&](const Press& press) { presses.push_back(press); });
+    std::vector<std::optional<quint32>> actionTimes;
+    const auto timed = [&](const QString& name) {
+        return [this, &actionTimes, name] {
+            ran.append(name);
+            actionTimes.push_back(center->actionPressTime());
+        };
+    };
+    ASSERT_TRUE(center->registerHotkey({ x11AnsiK, Hotkey::option }, {}, timed("grab")));
+    ASSERT_TRUE(center->registerHotkey(Hotkey::modifierChord(Hotkey::control | Hotkey::option), {}, timed("chord")));
+    settleRawInput();
+    presses.clear();
+
+    xdotool({ "key", "a" });
+    xdotool({ "key", "alt+k" });
+    ASSERT_TRUE(testing::waitUntil([&] { return ran.contains("grab"); }, "the grabbed shortcut"));
+    xdotool({ "key", "b" });
+    // Control is Super, Option is Alt: the chord fires on the last release.
+    xdotool({ "keydown", "Super_L", "keydown", "Alt_L", "keyup", "Alt_L", "keyup", "Super_L" });
+    settleRawInput();
+    xdotool({ "click", "1" });
+    center->settlePersonPresses();
+
+    ASSERT_EQ(ran, (QStringList { "grab", "chord" }));
+    ASSERT_EQ(presses.size(), 3u);
+    EXPECT_FALSE(center->actionPressTime()) << "a press time told outside any action";
+    const std::vector<std::optional<quint32>> order
+        = { presses[0].serverTime, actionTimes[0], presses[1].serverTime, actionTimes[1], presses[2].serverTime };
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(order[i].has_value() && *order[i] != 0) << "no desktop time";
+        if (i > 0) {
+            EXPECT_GT(qint32(*order[i] - *order[i - 1]), 0) << *order[i - 1] << " then " << *order[i];
+        }
+    }
 }
 
 // Escape is grabbed only while a recording or its processing runs; the grab's own press ends

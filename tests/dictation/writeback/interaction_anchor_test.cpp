@@ -247,12 +247,12 @@ TEST_F(InteractionAnchorTest, TheCurrentAnchorIsAtMostAMinuteOldAndPrefersTheMou
 TEST_F(InteractionAnchorTest, EscapeGoesToTheDispatcherAndEveryGlobalPressIsMarkedHandled)
 {
     bool cancels = true;
-    QStringList dispatched;
+    int dispatched = 0;
     InteractionAnchorMonitors::Dependencies dependencies;
     dependencies.handler = handler.get();
     dependencies.recording = &recording;
-    dependencies.cancelActiveVoiceOperationViaEscape = [&](const QString& source) {
-        dispatched.append(source);
+    dependencies.takeEscape = [&] {
+        ++dispatched;
         return cancels;
     };
     dependencies.invalidateSearches = [&] { search.invalidate(); };
@@ -264,7 +264,7 @@ TEST_F(InteractionAnchorTest, EscapeGoesToTheDispatcherAndEveryGlobalPressIsMark
     // Revisions handled out of order only move the mark over an unbroken run.
     monitors.handleGlobalKeyPress(9, now, 2);
     EXPECT_EQ(recording.handledExpressionWritebackInteractionRevision(), 0u);
-    EXPECT_EQ(dispatched, QStringList { "event_monitor" });
+    EXPECT_EQ(dispatched, 1);
     EXPECT_EQ(search.invalidations, 1);
     EXPECT_TRUE(search.submissions.empty()) << "a cancelling Escape is no anchor";
 
@@ -289,7 +289,7 @@ TEST_F(InteractionAnchorTest, EscapeWithOneOfOurMenusOpenClosesItAndCancelsNothi
     InteractionAnchorMonitors::Dependencies dependencies;
     dependencies.handler = handler.get();
     dependencies.recording = &recording;
-    dependencies.cancelActiveVoiceOperationViaEscape = [&](const QString&) {
+    dependencies.takeEscape = [&] {
         ++cancelled;
         return true;
     };

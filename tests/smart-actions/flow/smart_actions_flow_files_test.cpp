@@ -189,8 +189,7 @@ protected:
 TEST_F(SmartActionsFlowDialogEscapeTest, EscapeInTheFileDialogClosesItAndKeepsTheDraft)
 {
     InteractionAnchorMonitors::Dependencies dependencies;
-    dependencies.cancelActiveVoiceOperationViaEscape
-        = [this](const QString& source) { return control->cancelActiveVoiceOperationViaEscape(source); };
+    dependencies.takeEscape = [this] { return control->cancelActiveVoiceOperationViaEscape(QStringLiteral("event_monitor")); };
     InteractionAnchorMonitors monitors(std::move(dependencies));
     monitors.install();
     open(std::nullopt);

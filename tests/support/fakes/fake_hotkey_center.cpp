@@ -43,12 +43,12 @@ void FakeHotkeyCenter::setOnPersonPress(std::function<void(const PersonPress&)> 
     m_personPress = std::move(callback);
 }
 
-bool FakeHotkeyCenter::personPresses(PersonPress::Kind kind)
+bool FakeHotkeyCenter::personPresses(PersonPress::Kind kind, quint32 serverTime)
 {
     if (!m_personPress)
         return false;
     const auto callback = m_personPress;
-    callback({ kind });
+    callback({ kind, serverTime });
     return true;
 }
 
@@ -111,13 +111,15 @@ QList<Hotkey> FakeHotkeyCenter::registeredHotkeys() const
     return hotkeys;
 }
 
-bool FakeHotkeyCenter::press(const Hotkey& hotkey)
+bool FakeHotkeyCenter::press(const Hotkey& hotkey, std::optional<quint32> pressTime)
 {
     for (const auto& registration : m_registrations) {
         if (registration.hotkey == hotkey) {
             // A copy: the action may start a new pass that clears the registration it runs from.
             const auto action = registration.action;
+            m_actionPressTime = pressTime;
             action();
+            m_actionPressTime.reset();
             return true;
         }
     }

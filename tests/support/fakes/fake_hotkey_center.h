@@ -36,7 +36,7 @@ public:
     void setOnPersonPress(std::function<void(const PersonPress&)> callback) override;
     // Hands a press of the person's to the callback, as the desktop's raw input would; false
     // when no callback is set.
-    bool personPresses(PersonPress::Kind kind);
+    bool personPresses(PersonPress::Kind kind, quint32 serverTime = 0);
     // Runs `settling` (the presses the desktop had not handed over yet), once each call.
     void settlePersonPresses() override;
     std::function<void()> settling;
@@ -56,9 +56,10 @@ public:
     QList<Hotkey> registeredHotkeys() const;
     const QList<Registration>& registrations() const { return m_registrations; }
 
-    // Runs the action of the registered combination, as a key press would; false when
-    // nothing is registered for it.
-    bool press(const Hotkey& hotkey);
+    // Runs the action of the registered combination, as a key press would, with
+    // `actionPressTime` telling `pressTime` while it runs; false when nothing is registered for it.
+    bool press(const Hotkey& hotkey, std::optional<quint32> pressTime = std::nullopt);
+    std::optional<quint32> actionPressTime() const override { return m_actionPressTime; }
     // Asks the registration's single-tap predicate; nothing when nothing is registered.
     std::optional<bool> activatesOnSingleModifierTap(const Hotkey& hotkey) const;
     // Reports a double tap ignored after activation, as the monitors would.
@@ -77,6 +78,7 @@ private:
     std::function<void(const PersonPress&)> m_personPress;
     bool m_monitorsInstalled = false;
     quint32 m_nextIdentifier = 1;
+    std::optional<quint32> m_actionPressTime;
 };
 
 } // namespace venkal::testing

@@ -1,8 +1,10 @@
 #include "tests/support/localization/cut_text_judgement.h"
 
 #include <QList>
+#include <QStringView>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 namespace venkal::testing {
@@ -70,6 +72,28 @@ bool shortenedTemplateText(const QString& head, const QList<QStringList>& catalo
     return false;
 }
 
+// Whether the whole text `whole` reads as the template's parts from `part` on from `at` (values
+// of one character or more between them, the last part ending it), with `cut` inside a word of a
+// fixed part. Knowing the whole, the values are bounded by the fixed parts that follow them.
+bool cutInsideAFixedWordOf(QStringView whole, qsizetype cut, const QStringList& parts, qsizetype part, qsizetype at, bool cutInFixed)
+{
+    const QString& fixed = parts.at(part);
+    if (!whole.sliced(at).startsWith(fixed))
+        return false;
+    const qsizetype end = at + fixed.size();
+    cutInFixed = cutInFixed || (cut > at && cut < end && whole.at(cut - 1).isLetterOrNumber() && whole.at(cut).isLetterOrNumber());
+    if (part + 1 == parts.size())
+        return cutInFixed && end == whole.size();
+    const QString& next = parts.at(part + 1);
+    if (next.isEmpty())
+        return part + 2 == parts.size() && end < whole.size() && cutInFixed;
+    for (qsizetype found = whole.indexOf(next, end + 1); found >= 0; found = whole.indexOf(next, found + 1)) {
+        if (cutInsideAFixedWordOf(whole, cut, parts, part + 1, found, cutInFixed))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 const QList<ElidedByDesign>& elidedByDesign()
@@ -84,7 +108,7 @@ const QList<ElidedByDesign>& elidedByDesign()
 }
 
 bool cutAgainstTheDesign(const QString& kind, const QString& object, const QString& text, CutTextKnown known,
-    const QSet<QString>& catalogTexts, const QList<QStringList>& catalogTemplates)
+    const QSet<QString>& catalogTexts, const QList<QStringList>& catalogTemplates, const QString& shown)
 {
     if (kind == QLatin1String("clipped"))
         return true;
@@ -94,8 +118,17 @@ bool cutAgainstTheDesign(const QString& kind, const QString& object, const QStri
             return false;
     }
     const QString trimmed = text.trimmed();
-    if (known == CutTextKnown::whole)
-        return catalogTexts.contains(trimmed);
+    if (known == CutTextKnown::whole) {
+        if (catalogTexts.contains(trimmed))
+            return true;
+        // Where the kit cut a whole text tells a template's fixed word cut inside from a value
+        // shortened: the kit keeps the whole text's head.
+        const std::optional<QString> head = shown.isEmpty() ? std::nullopt : headOfShortened(shown.trimmed());
+        if (!head || !trimmed.startsWith(*head))
+            return false;
+        return std::any_of(catalogTemplates.begin(), catalogTemplates.end(),
+            [&](const QStringList& parts) { return cutInsideAFixedWordOf(trimmed, head->size(), parts, 0, 0, false); });
+    }
     if (catalogTexts.contains(trimmed))
         return false;
     const std::optional<QString> head = headOfShortened(trimmed);

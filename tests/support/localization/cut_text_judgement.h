@@ -65,9 +65,10 @@ enum class CutTextKnown { whole, asShown };
 // ("Send Ada to Noti…" of "Send {0} to Notion"; one stopping inside a value is the value
 // shortened, as the design shortens names). The views shorten on purpose what the user or a server wrote (a name, a transcript, a title), and
 // the program's own words only where its design says so (`elidedByDesign`). `object` is the path
-// of named widgets down to the one that draws it.
+// of named widgets down to the one that draws it. Of a whole text the view kit shortened itself,
+// `shown` is what it showed, when the measure tells it: judged as a text known as shown.
 bool cutAgainstTheDesign(const QString& kind, const QString& object, const QString& text, CutTextKnown known,
-    const QSet<QString>& catalogTexts, const QList<QStringList>& catalogTemplates);
+    const QSet<QString>& catalogTexts, const QList<QStringList>& catalogTemplates, const QString& shown = {});
 
 // Where the design shortens the program's own words by intent: the named widget, and why.
 struct ElidedByDesign {

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
@@ -159,6 +160,14 @@ TEST(ShownWindowCheck, EveryLabelIsMeasuredInTheRoomItIsDrawnIn)
 // scroll bar's style, a style sheet) is not one.
 TEST(ShownWindowCheck, AControlInThePlatformsStockLookIsFound)
 {
+    // A menu laid into the window, as the picture tool shows the tray's.
+    const auto menuIn = [](QWidget& window) {
+        auto* menu = new QMenu(&window);
+        menu->addAction(QStringLiteral("Open"));
+        menu->setWindowFlags(Qt::Widget);
+        menu->setGeometry(10, 40, 160, 60);
+        return menu;
+    };
     const struct {
         const char* what;
         std::function<void(QWidget&)> build;
@@ -168,6 +177,9 @@ TEST(ShownWindowCheck, AControlInThePlatformsStockLookIsFound)
             QStringLiteral("QPushButton") },
         { "a stock scroll bar", [](QWidget& window) { (new QScrollBar(Qt::Vertical, &window))->setGeometry(300, 0, 16, 200); },
             QStringLiteral("QScrollBar") },
+        { "a stock menu", [&](QWidget& window) { menuIn(window); }, QStringLiteral("QMenu") },
+        { "a menu left to the desktop's look",
+            [&](QWidget& window) { menuIn(window)->setProperty(shown_window_check::desktopLookProperty, true); }, QString() },
         { "a button in the kit's chrome",
             [](QWidget& window) {
                 auto* button = new QPushButton(QStringLiteral("Retry"), &window);

@@ -175,14 +175,24 @@ TEST(TextFitWitness, ReportsTheTextsWithoutRoomUntilTheyHaveIt)
     }
     EXPECT_EQ(read().count(sentence), int(std::size(cases))) << read().toStdString();
     EXPECT_FALSE(read().contains(QStringLiteral("Fits"))) << read().toStdString();
-    // A shortened text is told with what its whole needs, wider than the room it was shortened to.
+    // A shortened text is told with what its whole needs, wider than the room it was shortened to,
+    // and with what it showed: the whole text's head and "…". A text cut by its room is told whole.
     for (const QString& line : read().split(QLatin1Char('\n'))) {
         const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() < 6 || fields[0] != QLatin1String("elided"))
+        if (fields.size() < 6) {
             continue;
+        }
+        if (fields[0] != QLatin1String("elided")) {
+            EXPECT_EQ(fields.size(), 6) << line.toStdString();
+            continue;
+        }
         const int needs = fields[3].section(QLatin1Char('x'), 0, 0).toInt();
         const int has = fields[4].section(QLatin1Char('x'), 0, 0).toInt();
         EXPECT_GT(needs, has) << line.toStdString();
+        ASSERT_EQ(fields.size(), 7) << line.toStdString();
+        const QString& shown = fields[6];
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026)) && shown.size() > 1 && sentence.startsWith(shown.chopped(1)))
+            << line.toStdString();
     }
     EXPECT_EQ(read().count(QStringLiteral("elided\t")), 2) << read().toStdString();
 

@@ -14,6 +14,7 @@
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/fakes/scripted_hub_services.h"
+#include "ui-kit/access/shown_window_check.h"
 
 #include <QAction>
 #include <QLocale>
@@ -146,6 +147,25 @@ TEST_F(MenuBarViewTest, ParkedVoiceCommandTasksResumeThroughTheContentActions)
     EXPECT_EQ(menuAction(QStringLiteral("pending-vozudi-ridi")), nullptr);
     // No cast coordinator in this build: its submenu never shows.
     EXPECT_EQ(menuAction(QStringLiteral("pending-cast")), nullptr);
+}
+
+// The tray's menus stand in the desktop's panel and look as the desktop's menus do, in the
+// platform's style: the check of a shown window finds no stock look in the menu or its submenus.
+TEST_F(MenuBarViewTest, TheTraysMenusAreLeftToTheDesktopsLook)
+{
+    state->panels().setPendingVozudiRidiTasks({ { QUuid::createUuid(), QDateTime(QDate(2026, 12, 17), QTime(8, 0)) } });
+    QAction* parked = menuAction(QStringLiteral("pending-vozudi-ridi"));
+    ASSERT_TRUE(parked && parked->menu());
+    for (QMenu* shown : { &view->menu(), parked->menu() }) {
+        SCOPED_TRACE(shown->objectName().toStdString());
+        shown->popup(QPoint(0, 0));
+        ASSERT_TRUE(shown->isVisible());
+        int stock = 0;
+        for (const shown_window_check::Finding& finding : shown_window_check::check(*shown))
+            stock += finding.kind == QLatin1String("stock look");
+        EXPECT_EQ(stock, 0);
+        shown->hide();
+    }
 }
 
 // A parked task's date reads in the language the person chose, whatever the desktop speaks: a

@@ -176,6 +176,33 @@ TEST(FirebaseAuthService, ASessionSaveTheKeyringRefusedIsMadeAgainOnceTheKeyring
     EXPECT_EQ(f.server.requestCount(FakeIdentityServer::signUpPath), signUps);
 }
 
+// The keyring's service killed during the save, back and opened before the dead one's refusal
+// is answered: every word of the keyring came while the save was out, and none follows the
+// refusal; the session is saved again all the same, and the next start is the same guest.
+TEST(FirebaseAuthService, ASessionSaveRefusedAfterTheKeyringsWordCameIsMadeAgainWithoutAnotherWord)
+{
+    AuthServiceFixture f;
+    f.start();
+    f.secrets->setFailure(SecretStoreError { SecretStoreError::Kind::unavailable, QStringLiteral("the secret service left the bus") },
+        InMemorySecretStore::Operation::write);
+    f.secrets->holdAnswers();
+    const FirebaseAuthenticatedUser guest = f.signInGuest();
+    ASSERT_TRUE(f.store->hasPendingWrites());
+    f.secrets->tellLockStateChanged();
+    // The held save is answered with the refusal as it is let go; the keyring is whole by then.
+    f.secrets->releaseAnswers();
+    f.secrets->setFailure(std::nullopt);
+    EXPECT_EQ(f.secrets->itemCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.secrets->itemCount() == 1 && !f.store->hasPendingWrites(); }, 15000))
+        << "the refused save was never made again";
+
+    const int signUps = f.server.requestCount(FakeIdentityServer::signUpPath);
+    f.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.service->isRestoringPersistedSession(); }, 15000));
+    EXPECT_EQ(f.service->currentUser(), guest) << "the next start is another guest";
+    EXPECT_EQ(f.server.requestCount(FakeIdentityServer::signUpPath), signUps);
+}
+
 // The unlock prompt dismissed at the start is the person's answer: the wait asks the keyring again
 // without raising the prompt, however long it lasts; the prompt comes once more only when the
 // person asks for it from the message, and the stored account comes back after that unlock.

@@ -145,6 +145,16 @@ TEST(FirebaseAuthService, AStoredSessionBehindAKeyringServiceThatIsGoneIsNeverGi
     }
 }
 
+// The service started again on what was stored: the same guest, and no sign-up.
+void expectTheNextStartIsTheSameGuest(AuthServiceFixture& f, const FirebaseAuthenticatedUser& guest)
+{
+    const int signUps = f.server.requestCount(FakeIdentityServer::signUpPath);
+    f.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.service->isRestoringPersistedSession(); }, 15000));
+    EXPECT_EQ(f.service->currentUser(), guest) << "the next start is another guest";
+    EXPECT_EQ(f.server.requestCount(FakeIdentityServer::signUpPath), signUps);
+}
+
 // A guest's first save refused because the keyring's service was killed: the session is saved
 // again once the keyring says it is back, so the next start finds the same guest, not a new one;
 // a save that was not refused is not made again.
@@ -169,11 +179,7 @@ TEST(FirebaseAuthService, ASessionSaveTheKeyringRefusedIsMadeAgainOnceTheKeyring
     QCoreApplication::processEvents();
     EXPECT_EQ(writes(), writesAfter) << "a saved session was saved again";
 
-    const int signUps = f.server.requestCount(FakeIdentityServer::signUpPath);
-    f.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.service->isRestoringPersistedSession(); }, 15000));
-    EXPECT_EQ(f.service->currentUser(), guest) << "the next start is another guest";
-    EXPECT_EQ(f.server.requestCount(FakeIdentityServer::signUpPath), signUps);
+    expectTheNextStartIsTheSameGuest(f, guest);
 }
 
 // The keyring's service killed during the save, back and opened before the dead one's refusal
@@ -196,11 +202,7 @@ TEST(FirebaseAuthService, ASessionSaveRefusedAfterTheKeyringsWordCameIsMadeAgain
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.secrets->itemCount() == 1 && !f.store->hasPendingWrites(); }, 15000))
         << "the refused save was never made again";
 
-    const int signUps = f.server.requestCount(FakeIdentityServer::signUpPath);
-    f.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.service->isRestoringPersistedSession(); }, 15000));
-    EXPECT_EQ(f.service->currentUser(), guest) << "the next start is another guest";
-    EXPECT_EQ(f.server.requestCount(FakeIdentityServer::signUpPath), signUps);
+    expectTheNextStartIsTheSameGuest(f, guest);
 }
 
 // The unlock prompt dismissed at the start is the person's answer: the wait asks the keyring again

@@ -84,6 +84,15 @@ FirebaseAuthService::FirebaseAuthService(std::optional<IdentityBoundary> identit
             return;
         self->m_sessionUnsaved = status != 0;
         emit self->sessionSaveAnswered(status);
+        // The keyring's word came while this save was out (its service killed, back and opened
+        // before the refusal of the dead one was answered): no later word need come, so it is
+        // heard again once the save is over.
+        const bool wordWhileSaving = std::exchange(self->m_lockWordWhileSaving, false);
+        if (self->m_sessionUnsaved && wordWhileSaving)
+            QMetaObject::invokeMethod(self.data(), [self] {
+                if (self)
+                    self->saveAgainIfTheKeyringRefused();
+            }, Qt::QueuedConnection);
     });
     // The keyring's word that its lock state changed or its service came back: a stored session
     // waited for is asked for again, a session whose save it refused is saved again (a guest's
@@ -95,12 +104,9 @@ FirebaseAuthService::FirebaseAuthService(std::optional<IdentityBoundary> identit
             self->m_wakeStoredSessionWait();
             return;
         }
-        if (self->m_sessionUnsaved && self->m_fallbackSession && !self->m_restoringPersistedSession
-            && !self->m_fallbackSessionStore->hasPendingWrites()) {
-            self->m_sessionUnsaved = false;
-            qCInfo(lcAccount) << "the keyring is back; the session it refused is saved again";
-            self->persistFallbackSession();
-        }
+        if (self->m_fallbackSessionStore->hasPendingWrites())
+            self->m_lockWordWhileSaving = true;
+        self->saveAgainIfTheKeyringRefused();
     });
     restorePersistedFallbackSession();
     if (m_availability.isConfigured()) {
@@ -310,6 +316,15 @@ QCoro::Task<> FirebaseAuthService::untilPersistedSessionRestored()
     if (!m_restoringPersistedSession)
         co_return;
     co_await qCoro(this, &FirebaseAuthService::persistedSessionRestored);
+}
+
+void FirebaseAuthService::saveAgainIfTheKeyringRefused()
+{
+    if (m_sessionUnsaved && m_fallbackSession && !m_restoringPersistedSession && !m_fallbackSessionStore->hasPendingWrites()) {
+        m_sessionUnsaved = false;
+        qCInfo(lcAccount) << "the keyring is back; the session it refused is saved again";
+        persistFallbackSession();
+    }
 }
 
 void FirebaseAuthService::persistFallbackSession()

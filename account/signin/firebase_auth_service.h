@@ -229,6 +229,8 @@ private:
     // in place of the stored account.
     QCoro::Task<> untilPersistedSessionRestored();
     void persistFallbackSession();
+    // Saves the session again when its last answered save was refused and no write is out.
+    void saveAgainIfTheKeyringRefused();
     void retireAnonymousPreparation();
     void clearFallbackSession(bool notifySessionChange);
     Result<QString, IdentityOperationError> firebaseAPIKey() const;
@@ -296,6 +298,8 @@ private:
     // killed in the middle of the save): the session lives only in memory, and is saved again
     // once the keyring says it may have come back.
     bool m_sessionUnsaved = false;
+    // The keyring's word came while a write of the session was out.
+    bool m_lockWordWhileSaving = false;
     FirebaseTokenRequestCoordinator m_tokenRequests;
     std::shared_ptr<FirebaseFallbackSessionStore> m_fallbackSessionStore;
     IdentityBoundary m_identityBoundary;

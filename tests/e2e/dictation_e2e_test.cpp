@@ -6,6 +6,7 @@
 #include "tests/support/desktop/accessibility_event_recorder.h"
 #include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/dictation_session.h"
+#include "tests/support/desktop/stop_process_when.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/terminal_program.h"
 #include "tests/support/desktop/test_desktop.h"
@@ -1559,6 +1560,67 @@ TEST_F(AccountSessionEndToEnd, AKeyringServiceKilledWhileTheStoredSessionIsReadO
         e2eSay(QStringLiteral("PASSED the stored account outlived the keyring's daemon killed at each moment: ") + account);
         session.reset();
     }
+}
+
+// A guest's sign-up save cut by the keyring's daemon killed in the middle of it: a stored guest
+// the backend forgets is renewed by a dictation (a new guest signed up and saved), and the daemon
+// is held at a call of that save, read off the bus, then killed: as the save opens the keyring
+// (the item never made) and as it makes the item (made or not, its answer lost either way). The
+// daemon started again locked, then unlocked: the save is made again, and Venkal killed and
+// started again on the profile is the same renewed guest, never a new one, with its History
+// and dictionary, and no take left aside.
+TEST_F(AccountSessionEndToEnd, AGuestsSignUpSaveCutByAKilledKeyringIsMadeAgainAndTheGuestOutlivesAKill)
+{
+    DictationSession::Options options = e2eSessionOptions();
+    options.dictionaryEntries = { { QStringLiteral("GitHub"), {} } };
+    const QString started = startSessionWithClip(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    const std::pair<const char*, const char*> moments[] = {
+        { "Unlock", "killed as the save opens the keyring" },
+        { "CreateItem", "killed as the save makes the item" },
+    };
+    int dictations = 0;
+    for (const auto& [call, name] : moments) {
+        SCOPED_TRACE(name);
+        const auto log = [&] { return session->venkal().output(); };
+        const QString before = session->storedSessionAccount();
+        ASSERT_FALSE(before.isEmpty());
+        ASSERT_TRUE(session->forgetBackendSessions());
+        const auto held = StopProcessWhen::called(session->desktop().dbusAddress(), QLatin1String(call), session->desktop().keyringProcess());
+        ASSERT_TRUE(waitUntil([&] { return held->watching(); }, "the bus monitor"));
+        const qsizetype logFrom = log().size();
+        const QString dictated = dictateIntoTheField();
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString() << "\n" << log().mid(logFrom).right(4000).toStdString();
+        ++dictations;
+        ASSERT_TRUE(log().mid(logFrom).contains("the refused guest session was renewed")) << log().mid(logFrom).right(4000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return held->stopped(); }, "the keyring's daemon held at the renewed guest's save"))
+            << log().mid(logFrom).right(4000).toStdString();
+        ASSERT_EQ(session->desktop().killKeyring(), QString());
+        ASSERT_EQ(session->desktop().restartKeyringLocked(), QString());
+        ASSERT_EQ(session->desktop().unlockKeyring(), QString());
+        // The settings name the renewed guest only once its tokens are in the keyring.
+        ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty() && session->storedSessionAccount() != before; },
+            "the renewed guest's session stored once the keyring is back"))
+            << "stored: " << session->storedSessionAccount().toStdString() << "\n" << log().mid(logFrom).right(4000).toStdString();
+        const QString renewed = session->storedSessionAccount();
+        const QString history = historyPathOf(*session, renewed);
+        ASSERT_TRUE(waitUntil([&] { return historyTexts(history).size() == dictations; }, "every dictation in the renewed guest's History"))
+            << historyTexts(history).join(u'|').toStdString();
+
+        ASSERT_TRUE(session->killVenkal());
+        ASSERT_EQ(session->restartVenkal(), QString());
+        ASSERT_TRUE(waitUntil([&] { return log().contains("start-up steps run now (with an account)"); }, "the account read at the start"))
+            << log().right(4000).toStdString();
+        EXPECT_EQ(session->storedSessionAccount(), renewed) << "another guest after the kill";
+        EXPECT_EQ(historyTexts(history).size(), dictations) << historyTexts(history).join(u'|').toStdString();
+        EXPECT_TRUE(e2eKeptRecordings(*session).isEmpty()) << e2eKeptRecordings(*session).join(u' ').toStdString();
+        e2eSay(QStringLiteral("the renewed guest %1 outlived its save %2 and a kill").arg(renewed, QLatin1String(name)));
+    }
+    const QString dictated = dictateIntoTheField();
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    EXPECT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") }) << "the guest's own dictionary";
+    e2eSay(QStringLiteral("PASSED a guest's sign-up save cut by a killed keyring was made again and outlived a kill"));
 }
 
 // The keyring answers late at the start (its daemon held from the start on): a dictation begun

@@ -145,6 +145,16 @@ TEST(FirebaseAuthService, AStoredSessionBehindAKeyringServiceThatIsGoneIsNeverGi
     }
 }
 
+// The service started again on what was stored: the same guest, and no sign-up.
+void expectTheNextStartIsTheSameGuest(AuthServiceFixture& f, const FirebaseAuthenticatedUser& guest)
+{
+    const int signUps = f.server.requestCount(FakeIdentityServer::signUpPath);
+    f.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.service->isRestoringPersistedSession(); }, 15000));
+    EXPECT_EQ(f.service->currentUser(), guest) << "the next start is another guest";
+    EXPECT_EQ(f.server.requestCount(FakeIdentityServer::signUpPath), signUps);
+}
+
 // A guest's first save refused because the keyring's service was killed: the session is saved
 // again once the keyring says it is back, so the next start finds the same guest, not a new one;
 // a save that was not refused is not made again.
@@ -169,11 +179,30 @@ TEST(FirebaseAuthService, ASessionSaveTheKeyringRefusedIsMadeAgainOnceTheKeyring
     QCoreApplication::processEvents();
     EXPECT_EQ(writes(), writesAfter) << "a saved session was saved again";
 
-    const int signUps = f.server.requestCount(FakeIdentityServer::signUpPath);
+    expectTheNextStartIsTheSameGuest(f, guest);
+}
+
+// The keyring's service killed during the save, back and opened before the dead one's refusal
+// is answered: every word of the keyring came while the save was out, and none follows the
+// refusal; the session is saved again all the same, and the next start is the same guest.
+TEST(FirebaseAuthService, ASessionSaveRefusedAfterTheKeyringsWordCameIsMadeAgainWithoutAnotherWord)
+{
+    AuthServiceFixture f;
     f.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.service->isRestoringPersistedSession(); }, 15000));
-    EXPECT_EQ(f.service->currentUser(), guest) << "the next start is another guest";
-    EXPECT_EQ(f.server.requestCount(FakeIdentityServer::signUpPath), signUps);
+    f.secrets->setFailure(SecretStoreError { SecretStoreError::Kind::unavailable, QStringLiteral("the secret service left the bus") },
+        InMemorySecretStore::Operation::write);
+    f.secrets->holdAnswers();
+    const FirebaseAuthenticatedUser guest = f.signInGuest();
+    ASSERT_TRUE(f.store->hasPendingWrites());
+    f.secrets->tellLockStateChanged();
+    // The held save is answered with the refusal as it is let go; the keyring is whole by then.
+    f.secrets->releaseAnswers();
+    f.secrets->setFailure(std::nullopt);
+    EXPECT_EQ(f.secrets->itemCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.secrets->itemCount() == 1 && !f.store->hasPendingWrites(); }, 15000))
+        << "the refused save was never made again";
+
+    expectTheNextStartIsTheSameGuest(f, guest);
 }
 
 // The unlock prompt dismissed at the start is the person's answer: the wait asks the keyring again

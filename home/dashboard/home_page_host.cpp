@@ -28,6 +28,7 @@
 #include "home/history/home_history_hub_list.h"
 #include "ui-kit/access/accessible_role.h"
 #include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/access/parts_in_view.h"
 #include "ui-kit/text/plain_text.h"
 
 #include <QAbstractButton>
@@ -444,6 +445,12 @@ HomePageWidget::HomePageWidget(HomePageHostModel& host, QWidget* parent)
     stack->setSpacing(30);
     m_dashboard = new HomeDashboardWidget(m_host.dashboardView(), this);
     stack->addWidget(m_dashboard);
+    // The cards above the dashboard (parked work, the tutorial) read as showing only while in
+    // view, as the dashboard's own parts do: scrolled to History, a screen reader met them a
+    // screen above with their buttons.
+    new PartsInView(*this, [this] {
+        return QList<QWidget*> { m_parkedWork.data(), m_tutorialCard.data() };
+    });
     connect(&m_host, &HomePageHostModel::changed, this, &HomePageWidget::scheduleRefresh);
     refresh();
 }

@@ -23,11 +23,14 @@
 #include <QApplication>
 #include <QLayout>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -519,6 +522,50 @@ TEST_F(HomePageHost, TheTutorialCardAndItsToastReachAssistiveTechnology)
     EXPECT_EQ(toast->role(), QAccessible::AlertMessage);
     EXPECT_EQ(toast->text(QAccessible::Name), QStringLiteral("Tutorial closed."));
     EXPECT_FALSE(toast->state().invisible);
+}
+
+// The cards above the dashboard read as showing only while in view, as its own parts do: scrolled
+// to History, the parked work and the tutorial card lie a screen above, with their buttons.
+TEST_F(HomePageHost, TheCardsAboveTheDashboardReadAsShowingOnlyWhileInView)
+{
+    hub.state->panels().setPendingVozudiRidiTasks(
+        { { QUuid::createUuid(), QDateTime::currentDateTimeUtc(), { QStringLiteral("Call Ana") } } });
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(1120, 480);
+    auto* page = new HomePageWidget(*host);
+    area.setWidget(page);
+    area.show();
+    ASSERT_TRUE(page->tutorialCard());
+    ASSERT_TRUE(page->parkedWorkCard());
+    // Read through its ancestors: a part out of view hides what it holds.
+    const auto showing = [&](QWidget* control) {
+        for (QWidget* up = control; up && up != page; up = up->parentWidget()) {
+            if (QAccessible::queryAccessibleInterface(up)->state().invisible)
+                return false;
+        }
+        return control != nullptr;
+    };
+    const auto cardsButtons = [&] {
+        return QList<QWidget*> { page->tutorialCard()->findChild<QAbstractButton*>(QStringLiteral("dashboard-prompt-card-dismiss")),
+            page->parkedWorkCard()->findChild<QAbstractButton*>(QStringLiteral("home-parked-voice-command")) };
+    };
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const QList<QWidget*> buttons = cardsButtons();
+        return std::all_of(buttons.cbegin(), buttons.cend(), showing);
+    }, "at the top: both cards' buttons shown"));
+    QScrollBar* bar = area.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 480) << "the page must reach a screen below its top";
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(testing::waitUntil([&] {
+        const QList<QWidget*> buttons = cardsButtons();
+        return std::none_of(buttons.cbegin(), buttons.cend(), showing);
+    }, "scrolled to the end: both cards hidden"));
+    bar->setValue(0);
+    EXPECT_TRUE(testing::waitUntil([&] {
+        const QList<QWidget*> buttons = cardsButtons();
+        return std::all_of(buttons.cbegin(), buttons.cend(), showing);
+    }, "back at the top: both cards shown again"));
 }
 
 } // namespace

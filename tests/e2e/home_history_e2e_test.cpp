@@ -156,8 +156,26 @@ TEST_F(HomeHistoryEndToEnd, TwoDictationsAreListedOnTheDashboardAndInTheFullHist
             return false;
         },
         counted.toStdString() + " words today on the AI Dictation card"));
-    EXPECT_FALSE(shows(*venkal, QStringLiteral("Not enough data to estimate yet")));
-    EXPECT_FALSE(shows(*venkal, QStringLiteral("Estimate data unavailable")));
+    // The estimate's notices are read inside its card once the card is in view: scrolled out, the
+    // card lists nothing it holds, and a notice shown there would not be found either.
+    const auto estimateCard = [&]() -> std::optional<AccessibleTree::Node> {
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Estimated time saved"))) {
+            if (!tree->children(node).isEmpty())
+                return node;
+        }
+        return std::nullopt;
+    };
+    std::optional<AccessibleTree::Node> estimate;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if ((estimate = estimateCard()))
+                return true;
+            wheelPage(m_dashboardSweep);
+            return false;
+        },
+        "the estimate's card in view"));
+    EXPECT_FALSE(shows(*estimate, QStringLiteral("Not enough data to estimate yet")));
+    EXPECT_FALSE(shows(*estimate, QStringLiteral("Estimate data unavailable")));
     ASSERT_TRUE(press(*venkal, QStringLiteral("7D"), &m_dashboardSweep));
     EXPECT_TRUE(waitUntil(
         [&] {

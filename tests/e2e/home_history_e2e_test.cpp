@@ -138,14 +138,16 @@ TEST_F(HomeHistoryEndToEnd, TwoDictationsAreListedOnTheDashboardAndInTheFullHist
     // The dashboard follows the runs: the AI Dictation card counts their words today (3 and 5
     // when none was dictated again), the estimate shows a saved time, and the 7D chip switches
     // the period.
-    // The card is read by its title, as its heading is: the card is the one holding content.
-    const auto dictationCard = [&]() -> std::optional<AccessibleTree::Node> {
-        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("AI Dictation"))) {
+    // A card is read by its title, as its heading is: the card is the one holding content, which
+    // it lists only while it is in the page's view.
+    const auto cardTitled = [&](const QString& title) -> std::optional<AccessibleTree::Node> {
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, title)) {
             if (!tree->children(node).isEmpty())
                 return node;
         }
         return std::nullopt;
     };
+    const auto dictationCard = [&] { return cardTitled(QStringLiteral("AI Dictation")); };
     const QString counted = QString::number(words);
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -156,19 +158,12 @@ TEST_F(HomeHistoryEndToEnd, TwoDictationsAreListedOnTheDashboardAndInTheFullHist
             return false;
         },
         counted.toStdString() + " words today on the AI Dictation card"));
-    // The estimate's notices are read inside its card once the card is in view: scrolled out, the
-    // card lists nothing it holds, and a notice shown there would not be found either.
-    const auto estimateCard = [&]() -> std::optional<AccessibleTree::Node> {
-        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Estimated time saved"))) {
-            if (!tree->children(node).isEmpty())
-                return node;
-        }
-        return std::nullopt;
-    };
+    // The estimate's notices are read inside its card once the card is in view: scrolled out, it
+    // lists nothing it holds, and a notice shown there would not be found either.
     std::optional<AccessibleTree::Node> estimate;
     ASSERT_TRUE(waitUntil(
         [&] {
-            if ((estimate = estimateCard()))
+            if ((estimate = cardTitled(QStringLiteral("Estimated time saved"))))
                 return true;
             wheelPage(m_dashboardSweep);
             return false;

@@ -349,7 +349,7 @@ void BM_MinePageOpened(benchmark::State& state)
 {
     pageOpened<MinePageBench>(state);
 }
-BENCHMARK(BM_MinePageOpened)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinePageOpened)->Arg(1000)->Arg(1500)->Unit(benchmark::kMillisecond);
 
 void BM_MineItemRemoved(benchmark::State& state)
 {
@@ -378,7 +378,7 @@ void BM_MineItemRemoved(benchmark::State& state)
     }
     state.counters["cards_made"] = made;
 }
-BENCHMARK(BM_MineItemRemoved)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MineItemRemoved)->Arg(1000)->Arg(1500)->Unit(benchmark::kMillisecond);
 
 void BM_MineSectionsOverTwoHundredAddedItems(benchmark::State& state)
 {

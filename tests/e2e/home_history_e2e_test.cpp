@@ -138,14 +138,16 @@ TEST_F(HomeHistoryEndToEnd, TwoDictationsAreListedOnTheDashboardAndInTheFullHist
     // The dashboard follows the runs: the AI Dictation card counts their words today (3 and 5
     // when none was dictated again), the estimate shows a saved time, and the 7D chip switches
     // the period.
-    // The card is read by its title, as its heading is: the card is the one holding content.
-    const auto dictationCard = [&]() -> std::optional<AccessibleTree::Node> {
-        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("AI Dictation"))) {
+    // A card is read by its title, as its heading is: the card is the one holding content, which
+    // it lists only while it is in the page's view.
+    const auto cardTitled = [&](const QString& title) -> std::optional<AccessibleTree::Node> {
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, title)) {
             if (!tree->children(node).isEmpty())
                 return node;
         }
         return std::nullopt;
     };
+    const auto dictationCard = [&] { return cardTitled(QStringLiteral("AI Dictation")); };
     const QString counted = QString::number(words);
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -156,8 +158,19 @@ TEST_F(HomeHistoryEndToEnd, TwoDictationsAreListedOnTheDashboardAndInTheFullHist
             return false;
         },
         counted.toStdString() + " words today on the AI Dictation card"));
-    EXPECT_FALSE(shows(*venkal, QStringLiteral("Not enough data to estimate yet")));
-    EXPECT_FALSE(shows(*venkal, QStringLiteral("Estimate data unavailable")));
+    // The estimate's notices are read inside its card once the card is in view: scrolled out, it
+    // lists nothing it holds, and a notice shown there would not be found either.
+    std::optional<AccessibleTree::Node> estimate;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if ((estimate = cardTitled(QStringLiteral("Estimated time saved"))))
+                return true;
+            wheelPage(m_dashboardSweep);
+            return false;
+        },
+        "the estimate's card in view"));
+    EXPECT_FALSE(shows(*estimate, QStringLiteral("Not enough data to estimate yet")));
+    EXPECT_FALSE(shows(*estimate, QStringLiteral("Estimate data unavailable")));
     ASSERT_TRUE(press(*venkal, QStringLiteral("7D"), &m_dashboardSweep));
     EXPECT_TRUE(waitUntil(
         [&] {

@@ -180,8 +180,9 @@ bool RealtimeAudioCapture::stop()
         std::lock_guard guard(m_lock);
         broken = m_fileBroken;
     }
-    // A write the disk refused left a whole recording of what came before it: that is what the
-    // person said until then, kept as the recording. Any other broken file goes.
+    // A failed writing (the disk full, the converter, the sink) left a whole recording of what
+    // came before it: that is what the person said until then, kept as the recording. Only a
+    // file that could not be finished goes.
     if (broken && !keptWhatWasWritten) {
         QFile::remove(m_filePath);
         return false;

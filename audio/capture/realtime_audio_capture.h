@@ -17,8 +17,8 @@ namespace venkal {
 // to a conversion queue: the audio thread only copies the buffer and measures it, never
 // waits. Any failure (the engine's input going away, a backlog above the queue's bound, a
 // conversion, write or sink error) ends the capture for good and is reported once. What was
-// recorded up to an end of the input or of the queue is the person's speech and stays a
-// complete file; only a failed conversion, write or sink discards the file.
+// recorded until then is the person's speech and stays a complete file, whatever ended the
+// take; only a file that cannot be finished is discarded.
 class RealtimeAudioCapture : public std::enable_shared_from_this<RealtimeAudioCapture> {
 public:
     static constexpr int kTapBufferFrames = 1024;
@@ -39,9 +39,9 @@ public:
         double hardwareSampleRate, int hardwareChannelCount, double tapSampleRate);
 
     Result<Done, AudioRecordingFailure> start();
-    // True when the file is complete and usable, also after the input or the queue ended the
-    // capture early (it holds what came before); false when a conversion, write or sink
-    // failed (its file is deleted by then).
+    // True when the file is complete and usable, also after a failure ended the capture early
+    // (it holds what came before); false when the file could not be finished (it is deleted
+    // by then).
     bool stop();
     // Whether the capture ended before stop(); from any thread.
     bool hasEnded() const;
@@ -51,7 +51,8 @@ public:
     const QString& filePath() const { return m_filePath; }
 
     // Ends the capture: from any thread, reported at most once. An ended input or queue keeps
-    // what was written; a broken file is discarded at the stop.
+    // what was written; after a failed writing the file is finished on what it holds at the
+    // stop, and discarded only when that fails.
     enum class Ending { inputEnded, fileBroken };
     void fail(Ending ending = Ending::inputEnded);
 

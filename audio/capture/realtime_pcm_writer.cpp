@@ -62,10 +62,8 @@ Result<Done, AudioRecordingFailure> RealtimePCMWriter::finish()
 Result<Done, AudioRecordingFailure> RealtimePCMWriter::convert(const float* interleaved, int frames, bool ending)
 {
     return m_converter->convert(interleaved, frames, ending, [this](const QByteArray& pcm) -> Result<Done, AudioRecordingFailure> {
-        if (m_file && !m_file->write(pcm)) {
-            m_fileWriteFailed = true;
+        if (m_file && !m_file->write(pcm))
             return Unexpected { AudioRecordingFailure::platform(m_file->errorString()) };
-        }
         if (m_sink)
             return m_sink(pcm);
         return Done {};
@@ -74,9 +72,11 @@ Result<Done, AudioRecordingFailure> RealtimePCMWriter::convert(const float* inte
 
 void RealtimePCMWriter::dropFile()
 {
-    // The disk that fills during the take takes none of what was said before it: the samples
-    // written whole stay a recording (its header patched over room the file already has).
-    if (m_file && m_fileWriteFailed)
+    // Whatever failed (the disk filling, the converter, the sink), the file holds whole samples
+    // of what was said until then: a write the disk cut short is cut back to them, and a chunk
+    // is written before the sink sees it. That stays a recording, its header patched over room
+    // the file already has; only a file that cannot be finished is lost.
+    if (m_file)
         m_keptWhatWasWritten = m_file->finish();
     m_file.reset();
 }

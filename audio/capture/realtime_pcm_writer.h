@@ -22,15 +22,14 @@ public:
     Result<Done, AudioRecordingFailure> append(const float* interleaved, int frames);
     // Flushes the converter and closes the file; a second call does nothing.
     Result<Done, AudioRecordingFailure> finish();
-    // Whether the file's own write failed (the disk full) and the file was finished on what
-    // was written before: a whole recording of the words until then.
+    // Whether a failure (the disk full, the converter, the sink) ended the writing and the file
+    // was finished on what was written before: a whole recording of the words until then.
     bool keptWhatWasWritten() const { return m_keptWhatWasWritten; }
 
 private:
     RealtimePCMWriter() = default;
     Result<Done, AudioRecordingFailure> convert(const float* interleaved, int frames, bool ending);
-    // Drops the file after a failure: finished on what was written when its own write failed,
-    // else closed as it is.
+    // Finishes the file on what was written before a failure and lets it go.
     void dropFile();
 
     std::unique_ptr<PcmSampleConverter> m_converter;
@@ -38,7 +37,6 @@ private:
     RealtimePCMSink m_sink;
     std::optional<AudioRecordingFailure> m_failure;
     bool m_finished = false;
-    bool m_fileWriteFailed = false;
     bool m_keptWhatWasWritten = false;
 };
 

@@ -159,6 +159,62 @@ TEST(RealtimePCMWriterTest, FirstErrorIsKeptAndFormatsItCannotTakeAreRefused)
     }
 }
 
+// Whatever else fails while the file is written (the sink that feeds the voice activity
+// detector, the converter, the sink at the stop's flush), the file is what the person said until
+// then: finished whole on every sample written, the very bytes the sink was offered, and kept.
+TEST(RealtimePCMWriterTest, AFailureBesideTheFileKeepsItAWholeRecordingOfWhatCameBefore)
+{
+    enum class Road { sinkMidTake, converterMidTake, sinkAtTheFlush };
+    for (Road road : { Road::sinkMidTake, Road::converterMidTake, Road::sinkAtTheFlush }) {
+        SCOPED_TRACE(int(road));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rec.wav"));
+        // The converter keeps a tail to flush only when it resamples.
+        const int rate = road == Road::sinkAtTheFlush ? 48000 : 16000;
+        QByteArray offered;
+        bool refuse = false;
+        auto writer = RealtimePCMWriter::create({ double(rate), 1, true }, path,
+            [&](const QByteArray& pcm) -> Result<Done, AudioRecordingFailure> {
+                offered += pcm;
+                if (refuse)
+                    return Unexpected { AudioRecordingFailure::sink(QStringLiteral("detector gone")) };
+                return Done {};
+            });
+        ASSERT_TRUE(writer);
+        const auto speech = sineTone(rate, 1, 0.5);
+        ASSERT_TRUE((*writer)->append(speech.data(), int(speech.size())));
+        const qsizetype said = offered.size();
+        Result<Done, AudioRecordingFailure> failed = Done {};
+        switch (road) {
+        case Road::sinkMidTake:
+            refuse = true;
+            failed = (*writer)->append(speech.data(), int(speech.size()));
+            break;
+        case Road::converterMidTake: {
+            // One buffer longer than the converter's passes can give out makes it fail partway.
+            const auto tooLong = sineTone(rate, 1, 40.0);
+            failed = (*writer)->append(tooLong.data(), int(tooLong.size()));
+            ASSERT_FALSE(failed);
+            EXPECT_EQ(failed.error().captureError(), RealtimeAudioCaptureError::conversionFailed);
+            break;
+        }
+        case Road::sinkAtTheFlush:
+            refuse = true;
+            failed = (*writer)->finish();
+            break;
+        }
+        ASSERT_FALSE(failed);
+        EXPECT_FALSE((*writer)->finish());
+        EXPECT_TRUE((*writer)->keptWhatWasWritten()) << "the words said before the failure were discarded";
+        ASSERT_TRUE(QFile::exists(path));
+        const WavHeader header = readWavHeader(path);
+        EXPECT_TRUE(header.canonical);
+        EXPECT_EQ(qint64(header.dataSize) + 44, QFileInfo(path).size()) << "a complete file";
+        EXPECT_GE(qint64(header.dataSize), qint64(said)) << "what came before the failure";
+        EXPECT_EQ(wavData(path), offered);
+    }
+}
+
 TEST(RealtimeAudioCaptureTest, HardwareThatCannotRecordIsRefused)
 {
     EXPECT_EQ(RealtimeAudioCapture::validateInputHardware(48000, 0, 48000).error().recorderError(),
@@ -191,9 +247,9 @@ TEST(RealtimeAudioCaptureTest, RecordsTheFedFileAndStopsIntoACompleteWav)
     EXPECT_EQ(wavData(path), sink.all());
 }
 
-// Every trouble ends the capture once. What the person said before the input went away,
-// or before the queue overflowed, stays a complete file; a failed write or sink discards it.
-TEST(RealtimeAudioCaptureTest, FailuresEndTheCaptureOnceAndKeepWhatCameBeforeUnlessTheFileBroke)
+// Every trouble ends the capture once. What the person said before the input went away, the
+// queue overflowed or the sink failed stays a complete file.
+TEST(RealtimeAudioCaptureTest, FailuresEndTheCaptureOnceAndKeepWhatCameBefore)
 {
     enum class Trouble { configurationChange, oversizedBuffer, backlog, failingSink };
     for (Trouble trouble : { Trouble::configurationChange, Trouble::oversizedBuffer, Trouble::backlog, Trouble::failingSink }) {
@@ -212,9 +268,11 @@ TEST(RealtimeAudioCaptureTest, FailuresEndTheCaptureOnceAndKeepWhatCameBeforeUnl
         if (trouble == Trouble::backlog)
             feeder->burstWithoutPause = true;
         std::atomic<int> sinkCalls { 0 };
-        RealtimePCMSink sink = [&](const QByteArray&) -> Result<Done, AudioRecordingFailure> {
-            ++sinkCalls;
-            if (trouble == Trouble::failingSink)
+        SinkRecord offered;
+        RealtimePCMSink sink = [&](const QByteArray& pcm) -> Result<Done, AudioRecordingFailure> {
+            offered.add(pcm);
+            // The failing sink lets some of the words by first.
+            if (trouble == Trouble::failingSink && ++sinkCalls == 3)
                 return Unexpected { AudioRecordingFailure::sink(QStringLiteral("no")) };
             // Holds the conversion queue so that the audio thread's buffers pile up.
             while (trouble == Trouble::backlog && !release)
@@ -233,16 +291,16 @@ TEST(RealtimeAudioCaptureTest, FailuresEndTheCaptureOnceAndKeepWhatCameBeforeUnl
         EXPECT_TRUE((*capture)->hasEnded());
         const bool kept = (*capture)->stop();
         EXPECT_EQ(failures, 1);
-        if (trouble == Trouble::failingSink) {
-            EXPECT_FALSE(kept);
-            EXPECT_FALSE(QFile::exists(path));
-            EXPECT_EQ(sinkCalls, 1);
-            continue;
-        }
         EXPECT_TRUE(kept);
         ASSERT_TRUE(QFile::exists(path));
         const auto header = readWavHeader(path);
         EXPECT_EQ(qint64(header.dataSize) + 44, QFileInfo(path).size()) << "a complete file of what came before";
+        if (trouble == Trouble::failingSink) {
+            // Nothing after the refused chunk is written: the take ended there.
+            EXPECT_EQ(sinkCalls, 3);
+            EXPECT_EQ(wavData(path), offered.all());
+            EXPECT_GT(header.dataSize, 0u);
+        }
         if (trouble == Trouble::backlog) {
             // Every buffer the queue took is in the file: about 32 s of the 40 at 16 kHz.
             const double seconds = double(header.dataSize) / 2 / 16000;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -50,10 +51,11 @@ protected:
     }
 
     Result<AudioRecordingStartResult, AudioRecordingFailure> start(SystemAudioRecordingDriver& d,
-        std::optional<AudioInputDeviceInfo> device, std::function<bool()> isCancelled = [] { return false; })
+        std::optional<AudioInputDeviceInfo> device, std::function<bool()> isCancelled = [] { return false; },
+        RealtimePCMSink sink = {})
     {
         std::optional<Result<AudioRecordingStartResult, AudioRecordingFailure>> result;
-        queue.sync([&] { result.emplace(d.start(device, {}, isCancelled)); });
+        queue.sync([&] { result.emplace(d.start(device, std::move(sink), isCancelled)); });
         return std::move(*result);
     }
     std::optional<QString> stop(SystemAudioRecordingDriver& d)
@@ -240,21 +242,37 @@ TEST_F(DriverTest, FailedStartsLeaveNoFileAndNoOverride)
     EXPECT_FALSE(defaults->contains(SystemAudioRecordingDriver::kPendingOverrideKey));
 }
 
-// The input going away mid-recording ends it, and what was recorded until then goes to the
-// interruption handler as a complete file: it is the person's speech.
-TEST_F(DriverTest, TheInputGoingAwayMidRecordingHandsWhatCameBeforeToTheInterruption)
+// The input going away mid-recording, or the sink beside the file (the voice activity detector's)
+// failing, ends it, and what was recorded until then goes to the interruption handler as a
+// complete file: it is the person's speech, handled as a take that ended by itself.
+TEST_F(DriverTest, ATakeEndedMidRecordingHandsWhatCameBeforeToTheInterruption)
 {
-    std::promise<std::optional<QString>> interrupted;
-    queue.sync([&] { driver->setOnInterrupted([&](std::optional<QString> file) { interrupted.set_value(file); }); });
-    const auto started = start(*driver, std::nullopt);
-    ASSERT_TRUE(started);
-    static_cast<FileFedInputEngine*>(devices->lastEngine)->changeConfiguration();
-    auto future = interrupted.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    const std::optional<QString> file = future.get();
-    ASSERT_TRUE(file);
-    EXPECT_EQ(*file, started->fileURL);
-    ASSERT_TRUE(QFile::exists(*file));
-    EXPECT_EQ(qint64(readWavHeader(*file).dataSize) + 44, QFileInfo(*file).size());
-    EXPECT_EQ(stop(*driver), std::nullopt);  // already idle
+    enum class End { inputGoesAway, sinkFails };
+    for (End end : { End::inputGoesAway, End::sinkFails }) {
+        SCOPED_TRACE(int(end));
+        std::promise<std::optional<QString>> interrupted;
+        queue.sync([&] { driver->setOnInterrupted([&](std::optional<QString> file) { interrupted.set_value(file); }); });
+        std::atomic<int> chunks { 0 };
+        RealtimePCMSink sink = [&](const QByteArray&) -> Result<Done, AudioRecordingFailure> {
+            if (end == End::sinkFails && ++chunks == 3)
+                return Unexpected { AudioRecordingFailure::sink(QStringLiteral("detector gone")) };
+            return Done {};
+        };
+        const auto started = start(*driver, std::nullopt, [] { return false; }, sink);
+        ASSERT_TRUE(started);
+        if (end == End::inputGoesAway)
+            static_cast<FileFedInputEngine*>(devices->lastEngine)->changeConfiguration();
+        auto future = interrupted.get_future();
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        const std::optional<QString> file = future.get();
+        ASSERT_TRUE(file) << "the words said until then were discarded";
+        EXPECT_EQ(*file, started->fileURL);
+        ASSERT_TRUE(QFile::exists(*file));
+        EXPECT_EQ(qint64(readWavHeader(*file).dataSize) + 44, QFileInfo(*file).size());
+        if (end == End::sinkFails) {
+            EXPECT_GT(readWavHeader(*file).dataSize, 0u);
+        }
+        EXPECT_EQ(stop(*driver), std::nullopt);  // already idle
+        queue.sync([&] { driver->setOnInterrupted(nullptr); });
+    }
 }

@@ -322,7 +322,7 @@ void FirebaseAuthService::saveAgainIfTheKeyringRefused()
 {
     if (m_sessionUnsaved && m_fallbackSession && !m_restoringPersistedSession && !m_fallbackSessionStore->hasPendingWrites()) {
         m_sessionUnsaved = false;
-        qCInfo(lcAccount) << "the keyring is back; the session it refused is saved again";
+        qCInfo(lcAccount) << "the keyring may be back; the session it refused is saved again";
         persistFallbackSession();
     }
 }

@@ -311,6 +311,7 @@ public:
         QCoro::Task<std::optional<QString>> stopping = m_control->stopRecorderForProcessing();
         co_return co_await std::move(stopping);
     }
+    bool recordingEndedByItself() const override { return m_control && m_control->lastStopEndedByItself(); }
     std::optional<AudioInputDeviceInfo> lastRecordedInputDevice() const override
     {
         AudioRecorder* recorder = m_control ? m_control->recorder() : nullptr;

@@ -1124,8 +1124,10 @@ QCoro::Task<void> VoicePipelineDriver::run(std::weak_ptr<VoicePipelineHost> weak
         run.diagnostics = measured;
     }
 
+    // A take the double tap started and the person stopped at once was the tap's moment; one that
+    // ended by itself that soon (the disk full, the microphone gone) holds what they began to say.
     const bool doubleTapDiscard = run.recordingDuration <= kDoubleTapCaptureLimitSeconds
-        && session.invocation == VoiceCaptureInvocation::baseModifierDoubleTapMessagePolish;
+        && session.invocation == VoiceCaptureInvocation::baseModifierDoubleTapMessagePolish && !host->recordingEndedByItself();
     const bool silentDiscard
         = run.recordingDuration <= kShortCaptureLimitSeconds && run.diagnostics && run.diagnostics->hasNoSignal();
     if (doubleTapDiscard || silentDiscard) {

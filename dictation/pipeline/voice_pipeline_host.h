@@ -138,6 +138,9 @@ public:
     // --- Recorder and audio ----------------------------------------------------------------
     // The recorded file's path; none when nothing was captured.
     virtual QCoro::Task<std::optional<QString>> stopRecorder() = 0;
+    // Whether the file the last stopRecorder() gave is of a recording that ended without the
+    // person's stop (the microphone gone, the disk full): its length is then no gesture of theirs.
+    virtual bool recordingEndedByItself() const { return false; }
     virtual std::optional<AudioInputDeviceInfo> lastRecordedInputDevice() const = 0;
     virtual AudioInputDeviceRestoreResult lastInputDeviceRestoreResult() const = 0;
     virtual QCoro::Task<VoiceInputAudioDiagnostics> captureAudioDiagnostics(

@@ -405,6 +405,7 @@ QCoro::Task<void> RecordingControlService::keepEndedTake(RecordingSession sessio
 
 QCoro::Task<std::optional<QString>> RecordingControlService::stopRecorderForProcessing()
 {
+    m_lastStopEndedByItself = m_endedTakeFile.has_value();
     if (std::optional<QString> ended = std::exchange(m_endedTakeFile, std::nullopt)) {
         // On the processing HUD just shown: the recording did not end as the person asked.
         statusHUD().showToast(recording_texts::recordingInterruptedKept(language()), kEndedTakeToastSeconds);

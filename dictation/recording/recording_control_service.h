@@ -197,6 +197,8 @@ public:
     // The stop of the processing task: the file of a recording that ended by itself, else
     // the recorder's stop.
     QCoro::Task<std::optional<QString>> stopRecorderForProcessing();
+    // Whether the last stopRecorderForProcessing() gave a recording that had ended by itself.
+    bool lastStopEndedByItself() const { return m_lastStopEndedByItself; }
 
 private:
     // The cancel of the recording under way; `keepsTake`: its take is stopped and kept for the
@@ -252,6 +254,8 @@ private:
     QString m_recordingLifecycleID;
     // The file of a recording that ended by itself, until its processing task takes it.
     std::optional<QString> m_endedTakeFile;
+    // The last stop for processing gave the file of a recording that had ended by itself.
+    bool m_lastStopEndedByItself = false;
 };
 
 } // namespace venkal

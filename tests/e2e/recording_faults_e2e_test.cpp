@@ -1294,6 +1294,41 @@ TEST_F(RecordingFaultsEndToEnd, ATakeThatDoesNotFitOnTheDiskLeavesNothingHalfKep
 // The disk the take is recorded onto fills up halfway through the words (the temporary folder,
 // here a 1 MB tmpfs of Venkal's own): what was said until then is not lost with the file. It is
 // sent, or kept and offered, and once there is room again Send again brings it into History once.
+// A take the double tap started that the full disk ends within the tap's moment holds what the
+// person began to say: it is no second tap of theirs, and it is kept and offered, not dropped.
+TEST_F(RecordingFaultsEndToEnd, ATakeTheFullDiskEndsWithinTheDoubleTapsMomentIsKeptAndOffered)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString temporary = session->logDirectory() + QStringLiteral("/venkal-temporary");
+    session->setVenkalEnvironment(QStringLiteral("TMPDIR"), temporary);
+    bool refused = false;
+    const QString onASmallDisk = restartOnASmallDisk(QStringLiteral("1m"), refused, temporary);
+    if (refused)
+        GTEST_SKIP() << onASmallDisk.toStdString();
+    ASSERT_EQ(onASmallDisk, QString());
+    // Room for a tenth of a second of the take: it ends by itself at once.
+    ASSERT_TRUE(fillTheSmallDisk(theSmallDisk() + QStringLiteral("/filler"), 4096));
+
+    ASSERT_TRUE(intoTheField().isEmpty());
+    const qsizetype logFrom = session->venkal().output().size();
+    const QString recording = startRecording();
+    ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
+    session->microphone().play(clip.samples);
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("the recorder ended the recording by itself", logFrom) >= 0; },
+        "the recording's end at the full disk"))
+        << session->venkal().output().mid(logFrom).right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return !e2ePolishRequests(*session).isEmpty() || session->venkal().output().indexOf("is kept and offered: Send again, Discard", logFrom) >= 0
+            || session->venkal().output().indexOf("discarded: a double tap's moment", logFrom) >= 0;
+    }, "the take sent, kept or dropped"))
+        << session->venkal().output().mid(logFrom).right(4000).toStdString();
+    session->microphone().release();
+    EXPECT_LT(session->venkal().output().indexOf("discarded: a double tap's moment", logFrom), 0)
+        << "the words begun were dropped as a second tap:\n" << session->venkal().output().mid(logFrom).right(4000).toStdString();
+    EXPECT_TRUE(!e2ePolishRequests(*session).isEmpty() || !keptRecordings().isEmpty()) << "neither sent nor kept";
+}
+
 TEST_F(RecordingFaultsEndToEnd, ADiskThatFillsDuringTheTakeKeepsTheWordsRecordedBeforeIt)
 {
     const QString started = startSessionWithClip();

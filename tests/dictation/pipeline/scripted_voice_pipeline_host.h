@@ -202,6 +202,9 @@ public:
             duringStop();
         co_return recordedFile;
     }
+    // The recording ended without the person's stop.
+    bool endedByItself = false;
+    bool recordingEndedByItself() const override { return endedByItself; }
     std::optional<AudioInputDeviceInfo> lastRecordedInputDevice() const override { return std::nullopt; }
     AudioInputDeviceRestoreResult lastInputDeviceRestoreResult() const override { return {}; }
     QCoro::Task<VoiceInputAudioDiagnostics> captureAudioDiagnostics(QString, std::optional<AudioInputDeviceInfo>) override

@@ -116,6 +116,8 @@ TEST_F(VoicePipelineDriverTest, ShortCapturesAreDiscardedOnlyWhenSilentOrStarted
         bool silentFile;
         bool discarded;
         std::optional<qint64> discardEventMilliseconds;
+        // The recording ended without the person's stop (the disk full, the microphone gone).
+        bool endedByItself = false;
     };
     const Case cases[] = {
         { "silent at the short limit", 0.35, false, true, true, 350 },
@@ -123,6 +125,8 @@ TEST_F(VoicePipelineDriverTest, ShortCapturesAreDiscardedOnlyWhenSilentOrStarted
         { "double tap at its limit, with signal", 0.5, true, false, true, std::nullopt },
         { "double tap just past its limit", 0.51, true, false, false, std::nullopt },
         { "silent but past the short limit", 0.4, false, true, false, std::nullopt },
+        { "double tap, ended by itself within its limit, with signal", 0.3, true, false, false, std::nullopt, true },
+        { "ended by itself within the short limit, silent", 0.3, false, true, true, 300, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,6 +136,7 @@ TEST_F(VoicePipelineDriverTest, ShortCapturesAreDiscardedOnlyWhenSilentOrStarted
             = c.doubleTap ? VoiceCaptureInvocation::baseModifierDoubleTapMessagePolish : VoiceCaptureInvocation::other;
         if (c.silentFile)
             silent();
+        host->endedByItself = c.endedByItself;
         host->processed = result(QStringLiteral("Polished."));
         run();
         EXPECT_EQ(host->processCalls == 0 && host->failureHUDs.isEmpty(), c.discarded);

@@ -517,6 +517,16 @@ protected:
     // The small disk filled by a file of the person's, `filler`, up to `room` bytes. Written
     // unbuffered, down to the last page: a buffered file keeps the block the disk refused and
     // fails every later write with it, leaving up to a block free.
+    // A session whose temporary folder, where takes are recorded, lies on a 1 MB disk of its own;
+    // empty once there, else why not (`refused` when this machine cannot make the disk).
+    QString startWithTheTemporaryFolderOnASmallDisk(bool& refused)
+    {
+        if (const QString started = startSessionWithClip(); !started.isEmpty())
+            return started;
+        const QString temporary = session->logDirectory() + QStringLiteral("/venkal-temporary");
+        session->setVenkalEnvironment(QStringLiteral("TMPDIR"), temporary);
+        return restartOnASmallDisk(QStringLiteral("1m"), refused, temporary);
+    }
     bool fillTheSmallDisk(const QString& filler, qint64 room)
     {
         QFile file(filler);
@@ -1291,19 +1301,12 @@ TEST_F(RecordingFaultsEndToEnd, ATakeThatDoesNotFitOnTheDiskLeavesNothingHalfKep
     EXPECT_EQ(keptRecordings(), QStringList()) << "the take kept beside the small disk";
 }
 
-// The disk the take is recorded onto fills up halfway through the words (the temporary folder,
-// here a 1 MB tmpfs of Venkal's own): what was said until then is not lost with the file. It is
-// sent, or kept and offered, and once there is room again Send again brings it into History once.
 // A take the double tap started that the full disk ends within the tap's moment holds what the
 // person began to say: it is no second tap of theirs, and it is kept and offered, not dropped.
 TEST_F(RecordingFaultsEndToEnd, ATakeTheFullDiskEndsWithinTheDoubleTapsMomentIsKeptAndOffered)
 {
-    const QString started = startSessionWithClip();
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString temporary = session->logDirectory() + QStringLiteral("/venkal-temporary");
-    session->setVenkalEnvironment(QStringLiteral("TMPDIR"), temporary);
     bool refused = false;
-    const QString onASmallDisk = restartOnASmallDisk(QStringLiteral("1m"), refused, temporary);
+    const QString onASmallDisk = startWithTheTemporaryFolderOnASmallDisk(refused);
     if (refused)
         GTEST_SKIP() << onASmallDisk.toStdString();
     ASSERT_EQ(onASmallDisk, QString());
@@ -1329,14 +1332,13 @@ TEST_F(RecordingFaultsEndToEnd, ATakeTheFullDiskEndsWithinTheDoubleTapsMomentIsK
     EXPECT_TRUE(!e2ePolishRequests(*session).isEmpty() || !keptRecordings().isEmpty()) << "neither sent nor kept";
 }
 
+// The disk the take is recorded onto fills up halfway through the words (the temporary folder,
+// here a 1 MB tmpfs of Venkal's own): what was said until then is not lost with the file. It is
+// sent, or kept and offered, and once there is room again Send again brings it into History once.
 TEST_F(RecordingFaultsEndToEnd, ADiskThatFillsDuringTheTakeKeepsTheWordsRecordedBeforeIt)
 {
-    const QString started = startSessionWithClip();
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString temporary = session->logDirectory() + QStringLiteral("/venkal-temporary");
-    session->setVenkalEnvironment(QStringLiteral("TMPDIR"), temporary);
     bool refused = false;
-    const QString onASmallDisk = restartOnASmallDisk(QStringLiteral("1m"), refused, temporary);
+    const QString onASmallDisk = startWithTheTemporaryFolderOnASmallDisk(refused);
     if (refused)
         GTEST_SKIP() << onASmallDisk.toStdString();
     ASSERT_EQ(onASmallDisk, QString());

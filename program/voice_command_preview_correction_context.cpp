@@ -2,6 +2,7 @@
 
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
+#include "app/settings/settings_model.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/executor/connector_capability_presentation.h"
 #include "connectors/executor/mcp_client_manager.h"
@@ -25,7 +26,7 @@ voiceCommandPreviewCorrectionContext(QPointer<AppState> hub, std::optional<QUuid
     const QList<VoiceWorkflowConnectorConfig> connectors = voice_connector_availability::enabledVoiceWorkflowConnectors(
         hub->panels().voiceWorkflowConnectors(), agentID.has_value(), hub->expressionAgent(agentID));
     auto presenting = hub->mcpClientManager().voiceCommandPreviewCapabilityPresentation(
-        connectors, hub->connectedAppPreferredTransports(*scope));
+        connectors, hub->connectedAppPreferredTransports(*scope), hub->settingsModel().value().interfaceLanguage);
     const VoiceCommandCapabilityPresentation presentation = co_await std::move(presenting);
     if (!hub)
         co_return Unexpected { Failure { Failure::Cancelled {} } };

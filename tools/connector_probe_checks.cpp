@@ -93,7 +93,7 @@ std::optional<int> runConnectorProbeCheckCommand(
         QList<VoiceWorkflowConnectorConfig> connectors;
         for (qsizetype index = 0; index < kinds.size(); ++index)
             connectors.append(probeConnector(parser, kinds.at(index), int(index)));
-        auto presenting = manager.voiceCommandPreviewCapabilityPresentation(connectors, {});
+        auto presenting = manager.voiceCommandPreviewCapabilityPresentation(connectors, {}, InterfaceLanguage::english);
         const VoiceCommandCapabilityPresentation presented = waitForResult(presenting);
         QJsonObject labels;
         for (auto it = presented.targetLabels.constBegin(); it != presented.targetLabels.constEnd(); ++it)

@@ -8,6 +8,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/onboarding/onboarding_vozudi_ridi_lifecycle.h"
 #include "app/recording/recording_session.h"
+#include "app/settings/settings_model.h"
 #include "app/workflows/voice_command_preview_flow_host.h"
 #include "connectors/executor/connected_app_write_adapter_catalog.h"
 #include "connectors/executor/mcp_client_manager.h"
@@ -189,7 +190,8 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
         if (const std::optional<VoiceCommandCapabilityProfileScope> scope = state->vozudiRidiCapabilityProfileScope();
             scope && scope->accountScope == accountScope && scope->environment == environment)
             transports = state->connectedAppPreferredTransports(*scope);
-        auto presenting = state->mcpClientManager().voiceCommandPreviewCapabilityPresentation(std::move(connectors), transports);
+        auto presenting = state->mcpClientManager().voiceCommandPreviewCapabilityPresentation(
+            std::move(connectors), transports, state->settingsModel().value().interfaceLanguage);
         co_return co_await std::move(presenting);
     };
     dependencies.recordingIDToken = [state](RecordingSession session) -> QCoro::Task<Result<QString, Failure>> {

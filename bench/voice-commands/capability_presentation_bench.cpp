@@ -103,7 +103,7 @@ struct Desk {
 
     VoiceCommandCapabilityPresentation present(const QList<VoiceWorkflowConnectorConfig>& connectors)
     {
-        return testing::resultOf(manager.voiceCommandPreviewCapabilityPresentation(connectors, {}));
+        return testing::resultOf(manager.voiceCommandPreviewCapabilityPresentation(connectors, {}, InterfaceLanguage::english));
     }
 };
 

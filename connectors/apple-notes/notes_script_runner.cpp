@@ -1,5 +1,6 @@
 #include "connectors/apple-notes/notes_script_runner.h"
 
+#include "app/localization/fixed_texts.h"
 #include "connectors/apple-notes/apple_notes_automation.h"
 #include "connectors/apple-notes/apple_notes_document.h"
 #include "platform/linux/gnote_note_store.h"
@@ -330,6 +331,17 @@ const QString& DesktopNotesIdentifiers::unfiledFolderName()
 {
     static const QString name = QStringLiteral("Unfiled Notes");
     return name;
+}
+
+QString DesktopNotesIdentifiers::shownUnfiledFolderName(InterfaceLanguage language)
+{
+    const QString shown = fixed_texts::text(QStringLiteral("notes.unfiledFolder"), language);
+    return shown.isEmpty() ? unfiledFolderName() : shown;
+}
+
+QString DesktopNotesIdentifiers::unfiledBinding()
+{
+    return accountID() + QChar(0x1F) + unfiledFolderID();
 }
 
 QString DesktopNotesIdentifiers::notebookFolderID(const QString& notebook)

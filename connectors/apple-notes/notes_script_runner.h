@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/localization/interface_language.h"
 #include "connectors/apple-notes/apple_notes_script_executor.h"
 
 #include <QString>
@@ -25,6 +26,11 @@ struct DesktopNotesIdentifiers {
     static const QString& accountName();
     static const QString& unfiledFolderID();
     static const QString& unfiledFolderName();
+    // The unfiled notes as Gnote names them in its notebook list in the language, where a person
+    // looks for the note; the stored name above stays the same in every language.
+    static QString shownUnfiledFolderName(InterfaceLanguage language);
+    // The target binding of the unfiled notes: what a tool descriptor binds their token to.
+    static QString unfiledBinding();
     // The folder of a notebook, and back; none for a folder that names no notebook.
     static QString notebookFolderID(const QString& notebook);
     static std::optional<QString> notebookOfFolder(const QString& folderID);

@@ -114,7 +114,8 @@ QCoro::Task<Result<StudioPreferenceCatalog, StudioPreferenceCatalogError>> AppSt
             || self->panels().voiceWorkflowConnectors() != connectors;
     };
 
-    auto presenting = mcpClientManager().voiceCommandPreviewCapabilityPresentation(connectors, connectedAppPreferredTransports(*scope));
+    auto presenting = mcpClientManager().voiceCommandPreviewCapabilityPresentation(
+        connectors, connectedAppPreferredTransports(*scope), settingsModel().value().interfaceLanguage);
     const VoiceCommandCapabilityPresentation presentation = co_await std::move(presenting);
     if (!self)
         co_return Unexpected { CatalogError { CatalogError::Case::cancelled } };

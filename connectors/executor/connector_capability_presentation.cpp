@@ -7,6 +7,7 @@
 #include "app/workflows/connected_app_transport_kind.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
+#include "connectors/apple-notes/notes_script_runner.h"
 #include "connectors/executor/connected_app_receipt_classifier.h"
 #include "connectors/executor/connected_app_write_adapter_catalog.h"
 #include "connectors/executor/mcp_client_manager.h"
@@ -128,7 +129,8 @@ QList<VoiceCommandCapabilityConnection> MCPClientManager::applyingPreferredTrans
 }
 
 QCoro::Task<VoiceCommandCapabilityPresentation> MCPClientManager::voiceCommandPreviewCapabilityPresentation(
-    QList<VoiceWorkflowConnectorConfig> connectors, QMap<ConnectedAppID, ConnectedAppTransportKind> preferredTransports) const
+    QList<VoiceWorkflowConnectorConfig> connectors, QMap<ConnectedAppID, ConnectedAppTransportKind> preferredTransports,
+    InterfaceLanguage language) const
 {
     auto fetching = toolCatalog(connectors, true);
     const QList<VoiceWorkflowToolDescriptor> catalog = co_await fetching;
@@ -139,8 +141,14 @@ QCoro::Task<VoiceCommandCapabilityPresentation> MCPClientManager::voiceCommandPr
             continue;
         for (const VoiceWorkflowToolTargetDescriptor& target : *descriptor.targetCatalog) {
             const QString detail = target.detailLabel.value_or(QString()).trimmed();
-            presentation.targetLabels.insert(target.targetToken,
-                detail.isEmpty() ? target.displayLabel : target.displayLabel + QStringLiteral(" \u00B7 ") + detail);
+            // The unfiled notes' name is the program's own, not the store's: said in the person's
+            // language, as the store itself shows that list.
+            const bool unfiledNotes = std::any_of(descriptor.localTargetBindings.cbegin(), descriptor.localTargetBindings.cend(),
+                [&](const VoiceWorkflowLocalTargetBinding& binding) {
+                    return binding.targetToken == target.targetToken && binding.targetContainerID == DesktopNotesIdentifiers::unfiledBinding();
+                });
+            const QString label = unfiledNotes ? DesktopNotesIdentifiers::shownUnfiledFolderName(language) : target.displayLabel;
+            presentation.targetLabels.insert(target.targetToken, detail.isEmpty() ? label : label + QStringLiteral(" \u00B7 ") + detail);
         }
     }
 

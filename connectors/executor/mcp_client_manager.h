@@ -551,8 +551,10 @@ public:
     // One connection entry per enabled connector, in order, for the preview request's capability
     // snapshot, and the label of every target token the catalog names. Never writes, never
     // fails; the connectors are looked at one after another.
+    // The labels in `language`, where the words are the program's own (a store's name it made up).
     QCoro::Task<VoiceCommandCapabilityPresentation> voiceCommandPreviewCapabilityPresentation(
-        QList<VoiceWorkflowConnectorConfig> connectors, QMap<ConnectedAppID, ConnectedAppTransportKind> preferredTransports) const;
+        QList<VoiceWorkflowConnectorConfig> connectors, QMap<ConnectedAppID, ConnectedAppTransportKind> preferredTransports,
+        InterfaceLanguage language) const;
     // How ready a connector is, from whether the catalog describes it and names targets of it.
     static VoiceCommandCapabilityAvailability previewAvailability(
         const VoiceWorkflowConnectorConfig& connector, bool hasDescriptor, bool hasTargets);

@@ -64,7 +64,7 @@ QCoro::Task<Result<CastCapabilities, CastWiringFailure>> castCapabilitiesOf(QPoi
     if (!scope)
         co_return Unexpected { CastWiringFailure { VoiceCommandPreviewUIError::authorizationFailed } };
     auto presenting = hub->mcpClientManager().voiceCommandPreviewCapabilityPresentation(
-        std::move(connectors), hub->connectedAppPreferredTransports(*scope));
+        std::move(connectors), hub->connectedAppPreferredTransports(*scope), hub->settingsModel().value().interfaceLanguage);
     const VoiceCommandCapabilityPresentation presentation = co_await std::move(presenting);
     if (!hub)
         co_return Unexpected { castWiringCancelled() };

@@ -69,7 +69,7 @@ TEST_F(VoiceCommandPreviewCorrectionContextTest, TheSnapshotOfTheEnabledConnecto
 
     // What the executor itself presents for the enabled connector is what the correction sends.
     const VoiceCommandCapabilityPresentation presented
-        = testing::resultOf(hub->mcpClientManager().voiceCommandPreviewCapabilityPresentation({ enabled }, {}));
+        = testing::resultOf(hub->mcpClientManager().voiceCommandPreviewCapabilityPresentation({ enabled }, {}, InterfaceLanguage::english));
     ASSERT_EQ(presented.snapshot.connections.size(), 1);
     const VoiceCommandCapabilityConnection& connection = presented.snapshot.connections.first();
     ASSERT_FALSE(connection.targetTokens.isEmpty());

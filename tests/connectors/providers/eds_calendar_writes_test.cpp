@@ -716,7 +716,7 @@ TEST_F(EdsCalendarWritesOwnProcess, PresentationsOneAfterAnotherNeverWaitForTheR
         QElapsedTimer took;
         took.start();
         const VoiceCommandCapabilityPresentation presented
-            = testing::resultOf(manager.voiceCommandPreviewCapabilityPresentation({ reminders }, {}));
+            = testing::resultOf(manager.voiceCommandPreviewCapabilityPresentation({ reminders }, {}, InterfaceLanguage::english));
         const qint64 milliseconds = took.elapsed();
         ASSERT_EQ(presented.snapshot.connections.size(), 1);
         EXPECT_EQ(presented.snapshot.connections.first().availability, VoiceCommandCapabilityAvailability::ready) << "round " << round;

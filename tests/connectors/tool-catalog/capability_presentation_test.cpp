@@ -3,6 +3,7 @@
 
 #include "app/workflows/connected_app_id.h"
 #include "app/workflows/connected_app_transport_kind.h"
+#include "connectors/apple-notes/notes_script_runner.h"
 #include "connectors/executor/connector_capability_presentation.h"
 #include "tests/connectors/tool-catalog/catalog_fixture.h"
 #include "tests/support/desktop/desktop_default_application.h"
@@ -21,12 +22,45 @@ class CapabilityPresentation : public testing::ConnectorCatalogTest {
 protected:
     FakeMCPServer remoteServer { server, "/remote" };
 
-    VoiceCommandCapabilityPresentation present(
-        const QList<VoiceWorkflowConnectorConfig>& connectors, QMap<ConnectedAppID, Transport> preferences = {})
+    VoiceCommandCapabilityPresentation present(const QList<VoiceWorkflowConnectorConfig>& connectors,
+        QMap<ConnectedAppID, Transport> preferences = {}, InterfaceLanguage language = InterfaceLanguage::english)
     {
-        return run(manager.voiceCommandPreviewCapabilityPresentation(connectors, preferences));
+        return run(manager.voiceCommandPreviewCapabilityPresentation(connectors, preferences, language));
     }
 };
+
+// Gnote's unfiled notes carry a name of the program's making: the destination says it in the
+// person's language, as Gnote's own notebook list does; a notebook keeps the name Gnote holds,
+// and the app's name stays as it is.
+TEST_F(CapabilityPresentation, GnotesUnfiledNotesAreNamedInTheInterfaceLanguageAndANotebookAsGnoteHoldsIt)
+{
+    const VoiceWorkflowConnectorConfig notesConnector = saved(Kind::appleNotes);
+    const struct {
+        InterfaceLanguage language;
+        const char* label;
+    } cases[] = {
+        { InterfaceLanguage::english, "Unfiled Notes \u00B7 Gnote" },
+        { InterfaceLanguage::spanish, "Sin archivar \u00B7 Gnote" },
+        { InterfaceLanguage::german, "Nicht zugeordnet \u00B7 Gnote" },
+        { InterfaceLanguage::french, "Non class\u00E9es \u00B7 Gnote" },
+        { InterfaceLanguage::portuguese, "N\u00E3o arquivadas \u00B7 Gnote" },
+        { InterfaceLanguage::chinese, "\u672A\u586B\u5199 \u00B7 Gnote" },
+        { InterfaceLanguage::japanese, "\u672A\u6574\u7406 \u00B7 Gnote" },
+        { InterfaceLanguage::korean, "\uBD84\uB958\uD558\uC9C0 \uC54A\uC740 \uCABD\uC9C0 \u00B7 Gnote" },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.label);
+        const VoiceCommandCapabilityPresentation presented = present({ notesConnector }, {}, each.language);
+        ASSERT_EQ(presented.targetLabels.size(), 1);
+        EXPECT_EQ(presented.targetLabels.first(), QString::fromUtf8(each.label));
+    }
+
+    notes->destination.folderID = DesktopNotesIdentifiers::notebookFolderID(QStringLiteral("Unfiled Notes"));
+    notes->destination.folderName = QStringLiteral("Unfiled Notes");
+    const VoiceCommandCapabilityPresentation notebook = present({ notesConnector }, {}, InterfaceLanguage::german);
+    ASSERT_EQ(notebook.targetLabels.size(), 1);
+    EXPECT_EQ(notebook.targetLabels.first(), QStringLiteral("Unfiled Notes \u00B7 Gnote"));
+}
 
 TEST_F(CapabilityPresentation, EachEnabledConnectorIsPresentedInOrderWithItsTargetsAndReadiness)
 {

@@ -3,7 +3,9 @@
 #include "app/localization/fixed_texts.h"
 #include "connectors/apple-notes/apple_notes_automation.h"
 #include "connectors/apple-notes/apple_notes_document.h"
+#include "connectors/apple-notes/apple_notes_log.h"
 #include "platform/linux/gnote_note_store.h"
+#include "platform/system/tasks/labelled_serial_worker.h"
 
 #include <QDeadlineTimer>
 #include <QStringList>
@@ -16,6 +18,8 @@ constexpr int kTimedOut = -1712;
 constexpr int kGenericError = -2700;
 // Past this many notes of one title the store's own name is taken.
 constexpr int kNumberedTitleLimit = 100;
+// How long a note finished after a late answer may take to reach Gnote's file.
+constexpr int kLateSaveMs = 2 * 60 * 1000;
 
 struct Script {
     enum class Kind { defaultDestination, createNote, readNote } kind;
@@ -92,10 +96,65 @@ AppleNotesScriptError scriptError(const GnoteNoteStore::Failure& failure)
     return { kGenericError, failure.message };
 }
 
+bool holdsText(const GnoteNoteStore::SavedNote& saved, const QString& text)
+{
+    return AppleNotesCanonicalDocument::normalizedPlaintext(saved.text) == AppleNotesCanonicalDocument::normalizedPlaintext(text);
+}
+
+// A create Gnote left unanswered still makes its note when Gnote wakes, with Gnote's own new-note
+// text in it; the note is finished as the create would have: the planned text (and notebook) set
+// on the note Gnote made for this very call, once, and proved from Gnote's file.
+struct LateNote {
+    std::shared_ptr<const GnoteNoteStore> store;
+    std::shared_ptr<LabelledSerialWorker> worker;
+    QString text;
+    std::optional<QString> notebook;
+    int timeoutMs = 1000;
+
+    void operator()(GnoteNoteStore::Answer<QString> answer) const
+    {
+        if (!answer) {
+            qCWarning(lcAppleNotes, "notes_late_create status=unanswered");
+            return;
+        }
+        // A title taken meanwhile: Gnote made nothing for this call.
+        if (answer->isEmpty()) {
+            qCInfo(lcAppleNotes, "notes_late_create status=not_created");
+            return;
+        }
+        // Blocking calls: on a worker, never on the application's thread that hands the answer.
+        worker->submit([note = *this, uri = *answer] { note.finish(uri); });
+    }
+
+    void finish(const QString& uri) const
+    {
+        bool done = false;
+        if (const auto set = store->setNoteContents(uri, text, timeoutMs); set)
+            done = *set;
+        if (done && notebook) {
+            const auto filed = store->addTagToNote(uri, GnoteNoteStore::notebookTag(*notebook), timeoutMs);
+            done = filed && *filed;
+        }
+        // No one waits on this answer: Gnote is given the while it takes to write its file after
+        // a long stop, not the script's time-out.
+        const bool saved = done
+            && store
+                   ->awaitSavedNote(
+                       uri, [this](const GnoteNoteStore::SavedNote& held) { return holdsText(held, text); }, QDeadlineTimer(kLateSaveMs))
+                   .has_value();
+        if (saved)
+            qCInfo(lcAppleNotes, "notes_late_create status=finished");
+        else
+            qCCritical(lcAppleNotes, "notes_late_create status=not_finished");
+    }
+};
+
 class Run {
 public:
-    Run(const GnoteNoteStore& store, const Script& script)
-        : m_store(store)
+    Run(std::shared_ptr<const GnoteNoteStore> store, std::shared_ptr<LabelledSerialWorker> lateNotes, const Script& script)
+        : m_shared(std::move(store))
+        , m_store(*m_shared)
+        , m_lateNotes(std::move(lateNotes))
         , m_script(script)
     {
     }
@@ -177,18 +236,19 @@ private:
         // which says nothing of what it holds: a taken title gets a number of its own, and the
         // note's first line, which the store reads as its title, says the same.
         if (!title.trimmed().isEmpty()) {
-            if (auto error = take(m_store.createNamedNote(title, m_script.timeoutMs), uri))
+            if (auto error = take(m_store.createNamedNote(title, m_script.timeoutMs, late(text)), uri))
                 return error;
             for (int number = 2; uri.isEmpty() && number <= kNumberedTitleLimit; ++number) {
                 const QString numbered = AppleNotesCanonicalDocument::numberedTitle(title, number);
-                if (auto error = take(m_store.createNamedNote(numbered, m_script.timeoutMs), uri))
+                const QString numberedText = numbered + text.mid(title.size());
+                if (auto error = take(m_store.createNamedNote(numbered, m_script.timeoutMs, late(numberedText)), uri))
                     return error;
                 if (!uri.isEmpty())
-                    text = numbered + text.mid(title.size());
+                    text = numberedText;
             }
         }
         if (uri.isEmpty()) {
-            if (auto error = take(m_store.createNote(m_script.timeoutMs), uri))
+            if (auto error = take(m_store.createNote(m_script.timeoutMs, late(text)), uri))
                 return error;
         }
         if (uri.isEmpty())
@@ -212,15 +272,15 @@ private:
 
     bool savedAs(const QString& uri, const QString& text) const
     {
-        const QString expected = AppleNotesCanonicalDocument::normalizedPlaintext(text);
         return m_store
             .awaitSavedNote(
-                uri,
-                [&expected](const GnoteNoteStore::SavedNote& saved) {
-                    return AppleNotesCanonicalDocument::normalizedPlaintext(saved.text) == expected;
-                },
-                QDeadlineTimer(m_script.timeoutMs))
+                uri, [&text](const GnoteNoteStore::SavedNote& saved) { return holdsText(saved, text); }, QDeadlineTimer(m_script.timeoutMs))
             .has_value();
+    }
+
+    GnoteNoteStore::LateAnswer late(const QString& text) const
+    {
+        return LateNote { m_shared, m_lateNotes, text, m_notebook, m_script.timeoutMs };
     }
 
     std::optional<AppleNotesScriptError> readNote(QStringList& values)
@@ -260,7 +320,9 @@ private:
         return std::nullopt;
     }
 
+    std::shared_ptr<const GnoteNoteStore> m_shared;
     const GnoteNoteStore& m_store;
+    std::shared_ptr<LabelledSerialWorker> m_lateNotes;
     const Script& m_script;
     std::optional<QString> m_notebook;
     bool m_writeIssued = false;
@@ -361,11 +423,12 @@ AppleNotesScriptRunner desktopNotesScriptRunner(std::shared_ptr<GnoteNoteStore> 
 {
     if (!store)
         store = std::make_shared<GnoteNoteStore>();
-    return [store](const QString& wrappedScript) -> AppleNotesScriptOutcome {
+    auto lateNotes = std::make_shared<LabelledSerialWorker>(QStringLiteral("com.venkal.gnote-late-notes"));
+    return [store, lateNotes](const QString& wrappedScript) -> AppleNotesScriptOutcome {
         const std::optional<Script> script = compiled(wrappedScript);
         if (!script)
             return AppleNotesScriptNotCompiled {};
-        return Run(*store, *script).outcome();
+        return Run(store, lateNotes, *script).outcome();
     };
 }
 

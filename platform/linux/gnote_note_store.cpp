@@ -1,16 +1,23 @@
 #include "platform/linux/gnote_note_store.h"
 
+#include <QCoreApplication>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QScopeGuard>
 #include <QThread>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -42,6 +49,27 @@ GnoteNoteStore::FailureKind failureKindOf(const QDBusError& error)
         || error.name() == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"))
         return GnoteNoteStore::FailureKind::notRunning;
     return GnoteNoteStore::FailureKind::failed;
+}
+
+template <class T> GnoteNoteStore::Answer<T> answerOf(const QDBusMessage& reply, const QString& method)
+{
+    using Failure = GnoteNoteStore::Failure;
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        const QDBusError error(reply);
+        return Unexpected { Failure { failureKindOf(error), error.message().isEmpty() ? error.name() : error.message() } };
+    }
+    const QVariant value = reply.arguments().value(0);
+    if (!value.canConvert<T>())
+        return Unexpected { Failure { GnoteNoteStore::FailureKind::failed, QStringLiteral("Gnote answered %1 with an unexpected type.").arg(method) } };
+    return value.value<T>();
+}
+
+QDBusMessage remoteControlCall(const QString& method, const QVariantList& arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(GnoteNoteStore::serviceName(), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
+        QStringLiteral("org.gnome.Gnote.RemoteControl"), method);
+    message.setArguments(arguments);
+    return message;
 }
 
 } // namespace
@@ -79,18 +107,54 @@ GnoteNoteStore::Answer<T> GnoteNoteStore::call(const QString& method, const QVar
     QDBusConnection bus = m_bus();
     if (!bus.isConnected())
         return Unexpected { Failure { FailureKind::disconnected, QStringLiteral("No connection to the session bus.") } };
-    QDBusMessage message = QDBusMessage::createMethodCall(serviceName(), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
-        QStringLiteral("org.gnome.Gnote.RemoteControl"), method);
-    message.setArguments(arguments);
-    const QDBusMessage reply = bus.call(message, QDBus::Block, std::max(1, timeoutMs));
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        const QDBusError error(reply);
-        return Unexpected { Failure { failureKindOf(error), error.message().isEmpty() ? error.name() : error.message() } };
+    return answerOf<T>(bus.call(remoteControlCall(method, arguments), QDBus::Block, std::max(1, timeoutMs)), method);
+}
+
+GnoteNoteStore::Answer<QString> GnoteNoteStore::callAnsweringLate(
+    const QString& method, const QVariantList& arguments, int timeoutMs, LateAnswer late) const
+{
+    QDBusConnection bus = m_bus();
+    if (!bus.isConnected())
+        return Unexpected { Failure { FailureKind::disconnected, QStringLiteral("No connection to the session bus.") } };
+    // The call's own time-out is the late one: the reply is kept past the caller's time-out.
+    const QDBusPendingCall pending = bus.asyncCall(remoteControlCall(method, arguments), lateAnswerMs);
+    {
+        QEventLoop waiting;
+        QDBusPendingCallWatcher watcher(pending);
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &waiting, &QEventLoop::quit);
+        QTimer::singleShot(std::max(1, timeoutMs), &waiting, &QEventLoop::quit);
+        if (!pending.isFinished())
+            waiting.exec();
     }
-    const QVariant value = reply.arguments().value(0);
-    if (!value.canConvert<T>())
-        return Unexpected { Failure { FailureKind::failed, QStringLiteral("Gnote answered %1 with an unexpected type.").arg(method) } };
-    return value.value<T>();
+    if (pending.isFinished())
+        return answerOf<QString>(pending.reply(), method);
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && late) {
+        // Watched where the application's loop runs, since the caller's thread may have none once
+        // it returns. A call watched once already tells a new watcher nothing when it ended
+        // meanwhile: that end is read at once, and the answer handed over once either way.
+        QMetaObject::invokeMethod(
+            application,
+            [application, pending, late = std::move(late), method] {
+                auto handed = std::make_shared<bool>(false);
+                const auto hand = [late, method, handed](const QDBusPendingCall& answered) {
+                    if (std::exchange(*handed, true))
+                        return;
+                    late(answerOf<QString>(answered.reply(), method));
+                };
+                auto* watcher = new QDBusPendingCallWatcher(pending, application);
+                QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [hand](QDBusPendingCallWatcher* done) {
+                    done->deleteLater();
+                    hand(*done);
+                });
+                if (pending.isFinished()) {
+                    watcher->deleteLater();
+                    hand(pending);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return Unexpected { Failure { FailureKind::timedOut, QStringLiteral("Gnote did not answer %1 in time.").arg(method) } };
 }
 
 GnoteNoteStore::Answer<QString> GnoteNoteStore::version(int timeoutMs) const
@@ -98,13 +162,17 @@ GnoteNoteStore::Answer<QString> GnoteNoteStore::version(int timeoutMs) const
     return call<QString>(QStringLiteral("Version"), {}, timeoutMs);
 }
 
-GnoteNoteStore::Answer<QString> GnoteNoteStore::createNamedNote(const QString& title, int timeoutMs) const
+GnoteNoteStore::Answer<QString> GnoteNoteStore::createNamedNote(const QString& title, int timeoutMs, LateAnswer late) const
 {
+    if (late)
+        return callAnsweringLate(QStringLiteral("CreateNamedNote"), { title }, timeoutMs, std::move(late));
     return call<QString>(QStringLiteral("CreateNamedNote"), { title }, timeoutMs);
 }
 
-GnoteNoteStore::Answer<QString> GnoteNoteStore::createNote(int timeoutMs) const
+GnoteNoteStore::Answer<QString> GnoteNoteStore::createNote(int timeoutMs, LateAnswer late) const
 {
+    if (late)
+        return callAnsweringLate(QStringLiteral("CreateNote"), {}, timeoutMs, std::move(late));
     return call<QString>(QStringLiteral("CreateNote"), {}, timeoutMs);
 }
 

@@ -53,9 +53,16 @@ public:
     explicit GnoteNoteStore(BusConnector bus = {}, QStringList notesFolders = {});
 
     Answer<QString> version(int timeoutMs) const;
-    // The new note's address, or empty when the title is taken already.
-    Answer<QString> createNamedNote(const QString& title, int timeoutMs) const;
-    Answer<QString> createNote(int timeoutMs) const;
+    // What a create left unanswered at its time-out answers once Gnote does, on the application's
+    // thread: a stopped or busy Gnote still makes the note when it wakes. A time-out when it has
+    // not answered within lateAnswerMs either.
+    using LateAnswer = std::function<void(Answer<QString>)>;
+    static constexpr int lateAnswerMs = 10 * 60 * 1000;
+
+    // The new note's address, or empty when the title is taken already. With `late`, an answer
+    // that comes after the time-out is handed to it instead of dropped.
+    Answer<QString> createNamedNote(const QString& title, int timeoutMs, LateAnswer late = {}) const;
+    Answer<QString> createNote(int timeoutMs, LateAnswer late = {}) const;
     Answer<bool> setNoteContents(const QString& uri, const QString& text, int timeoutMs) const;
     Answer<bool> addTagToNote(const QString& uri, const QString& tag, int timeoutMs) const;
     Answer<bool> noteExists(const QString& uri, int timeoutMs) const;
@@ -75,6 +82,7 @@ public:
 
 private:
     template <class T> Answer<T> call(const QString& method, const QVariantList& arguments, int timeoutMs) const;
+    Answer<QString> callAnsweringLate(const QString& method, const QVariantList& arguments, int timeoutMs, LateAnswer late) const;
 
     BusConnector m_bus;
     QStringList m_notesFolders;

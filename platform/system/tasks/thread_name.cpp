@@ -90,6 +90,7 @@ constexpr std::string_view kDeclaredLabels[] = {
     "com.venkal.calendar-store",
     "com.venkal.apple-mail-automation",
     "com.venkal.apple-notes-automation",
+    "com.venkal.gnote-late-notes",
     // The learning card's speech, and the reader thread the speech library starts from it.
     "venkal.speech",
     "speech-reader",
@@ -118,6 +119,7 @@ constexpr std::string_view kManyAtOnce[] = {
     "com.venkal.calendar-store",
     "com.venkal.apple-mail-automation",
     "com.venkal.apple-notes-automation",
+    "com.venkal.gnote-late-notes",
     // Qt's network thread, one a network manager.
     "QNetworkAccessM",
     // GLib's pools: the desktop data server's client runs its calls on one.

@@ -9,6 +9,7 @@
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/executor/mcp_connection_test_entry.h"
 #include "platform/linux/gnote_note_store.h"
+#include "tests/support/desktop/stop_process_when.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/services/private_dbus_bus.h"
 #include "tests/support/runner/test_wait.h"
@@ -16,6 +17,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTimeZone>
 #include <QUuid>
@@ -23,10 +25,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace venkal {
 namespace {
 
 using testing::resultOf;
+using testing::waitUntil;
 
 class GnoteNotes : public ::testing::Test {
 protected:
@@ -299,6 +304,67 @@ TEST_F(GnoteNotes, TheConnectionTestLeavesOneMarkedNote)
     const QString uri = reply.arguments().value(0).toString();
     ASSERT_FALSE(uri.isEmpty());
     EXPECT_EQ(store->noteContents(uri, 2000).value(), title + QLatin1Char('\n') + MCPConnectionTestEntry::body(InterfaceLanguage::chinese));
+}
+
+// Gnote stopped as it is asked for the note, as a busy or hung desktop holds it: the create goes
+// unanswered and the write is told as not answered in time. Gnote, woken, makes the note with its
+// own new-note text; the note is then finished with the planned text, as Gnote's file holds it,
+// and made once: no second note of the title.
+TEST_F(GnoteNotes, ANoteWhoseCreateGnoteAnswersLateIsFinishedWithThePlannedTextOnce)
+{
+    const pid_t gnote = desktop->notesProcess();
+    ASSERT_GT(gnote, 0);
+    const AppleNotesScriptRunner runner = desktopNotesScriptRunner(store);
+    const AppleNotesDestination unfiled { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::unfiledFolderID(), QString() };
+    QDBusConnection bus = QDBusConnection::connectToBus(desktop->dbusAddress(), QStringLiteral("gnote-test"));
+    const auto findNote = [&bus](const QString& title) {
+        QDBusMessage find = QDBusMessage::createMethodCall(GnoteNoteStore::serviceName(), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
+            QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("FindNote"));
+        find.setArguments({ title });
+        return bus.call(find, QDBus::Block, 5000).arguments().value(0).toString();
+    };
+    const QString content = QStringLiteral("Bring the ladder\nand the green paint");
+    // The stop follows the call seen on the bus, and Gnote may answer first: a note answered in
+    // time is made as ever, and the next title is tried.
+    QString title;
+    for (int attempt = 0; attempt < 5 && title.isEmpty(); ++attempt) {
+        const QString tried = QStringLiteral("Answered late 4e8 #%1").arg(attempt);
+        const auto document = AppleNotesCanonicalDocument::make(tried, content).value();
+        auto resumed = qScopeGuard([gnote] { ::kill(gnote, SIGCONT); });
+        AppleNotesScriptOutcome outcome;
+        {
+            const std::unique_ptr<testing::StopProcessWhen> hold
+                = testing::StopProcessWhen::called(desktop->dbusAddress(), QStringLiteral("CreateNamedNote"), gnote);
+            ASSERT_TRUE(waitUntil([&] { return hold->watching(); }, "the hold watching"));
+            // A script's shortest time-out: the create is left unanswered a second after it is sent.
+            outcome = runner(SystemAppleNotesScriptExecutor::wrapped(
+                SystemAppleNotesAutomation::createNoteScript(document.htmlBody(), unfiled), 1));
+            if (hold->stopped()) {
+                const auto* error = std::get_if<AppleNotesScriptError>(&outcome);
+                ASSERT_TRUE(error) << "a create Gnote never answered was answered";
+                EXPECT_EQ(error->number, -1712) << error->message.toStdString();
+                title = tried;
+            }
+        }
+        // Woken: Gnote answers the create it was holding.
+        resumed.dismiss();
+        ASSERT_EQ(::kill(gnote, SIGCONT), 0);
+    }
+    ASSERT_FALSE(title.isEmpty()) << "Gnote answered every create before it was stopped";
+
+    QString uri;
+    ASSERT_TRUE(waitUntil([&] { return !(uri = findNote(title)).isEmpty(); }, "the note Gnote made once it woke"));
+    const QString planned = title + QLatin1Char('\n') + content;
+    std::optional<GnoteNoteStore::SavedNote> saved;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            saved = store->savedNote(uri);
+            return saved && AppleNotesCanonicalDocument::normalizedPlaintext(saved->text) == planned;
+        },
+        "the note's file holding the planned text"))
+        << (saved ? saved->text.toStdString() : std::string("no file"));
+    EXPECT_EQ(store->noteContents(uri, 5000).value(), planned);
+    EXPECT_TRUE(findNote(AppleNotesCanonicalDocument::numberedTitle(title, 2)).isEmpty()) << "the note was made twice";
 }
 
 // A planner's note written under a title Gnote already holds: Gnote numbers it, and the write's

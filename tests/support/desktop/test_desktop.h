@@ -146,6 +146,8 @@ public:
     // The keyring's daemon's process (for a watch that holds it at a call of its own); 0 while
     // none runs.
     pid_t keyringProcess() const { return m_keyring > 0 ? m_keyring : 0; }
+    // The note service (Options::notes), to stop and continue it; 0 when it is not running.
+    pid_t notesProcess() const { return m_notes > 0 ? m_notes : 0; }
     // The keyring's daemon stopped (SIGSTOP), as a loaded machine or a slow disk holds it, and
     // let go again (SIGCONT): what is asked of it meanwhile is answered once it goes on. Empty,
     // else why not.

@@ -1200,6 +1200,89 @@ TEST_F(VoiceCommandEndToEnd, ANoteWhoseReadBackGnoteLeavesUnansweredIsToldSentTo
     EXPECT_EQ(analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_effect "))).size(), 1) << "the note was sent again";
 }
 
+// Gnote stopped as it is asked for the note (the call seen on its way, as a desktop busy or hung
+// holds it): the create goes unanswered. Read by a screen reader in the person's language, the
+// destination names Gnote's unfiled notes as Gnote does and the note's line says it was sent and
+// to check Gnote; once Gnote wakes, the note it made holds the planned text, not Gnote's own
+// new-note text, and it is the one note of the command.
+struct GnoteLateCreate {
+    const char* language;
+    const char* destination;
+    const char* sentLine;
+};
+
+void PrintTo(const GnoteLateCreate& each, std::ostream* out)
+{
+    *out << each.language;
+}
+
+class VoiceCommandGnoteLateCreate : public VoiceCommandEndToEnd, public ::testing::WithParamInterface<GnoteLateCreate> {};
+
+TEST_P(VoiceCommandGnoteLateCreate, ANoteWhoseCreateGnoteAnswersLateHoldsThePlannedTextOnce)
+{
+    const GnoteLateCreate& param = GetParam();
+    const QString title = QStringLiteral("Answered late 8b2");
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.notesConnector = true;
+    options.settings = QJsonObject { { QStringLiteral("interfaceLanguage"), QLatin1String(param.language) } };
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const QString bus = session->desktop().dbusAddress();
+    const std::function<QStringList()> newNotes = gnoteNotesFromNow(bus);
+    const qint64 gnote = session->busNameOwnerProcess(QStringLiteral("org.gnome.Gnote"));
+    ASSERT_GT(gnote, 0) << "no Gnote on the desktop's bus";
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("note what is answered late"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("app_notes"), QJsonArray { title } } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    const QString destination = QString::fromUtf8(param.destination);
+    EXPECT_TRUE(waitUntil(
+        [&] { return venkal && tree->firstNamed(*venkal, [&](const QString& name) { return name.contains(destination); }).has_value(); },
+        "the note's destination, named as Gnote names its unfiled notes"))
+        << destination.toStdString();
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+
+    auto resumed = qScopeGuard([gnote] { ::kill(pid_t(gnote), SIGCONT); });
+    {
+        const std::unique_ptr<StopProcessWhen> hold = StopProcessWhen::called(bus, QStringLiteral("CreateNamedNote"), pid_t(gnote));
+        ASSERT_TRUE(waitUntil([&] { return hold->watching(); }, "the hold watching"));
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        ASSERT_TRUE(waitUntil([&] { return hold->stopped(); }, "Gnote stopped as it is asked for the note"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+    // Gnote is stopped once the call is seen on the bus, and may have answered it just before.
+    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished "))).size() == 1; },
+        "the note's outcome (vc_outcome_finished)"))
+        << session->venkal().output().right(4000).toStdString();
+    if (session->venkal().output().contains("notes_readback status=verified"))
+        GTEST_SKIP() << "Gnote answered the create before it was stopped";
+    const QString sent = QString::fromUtf8(param.sentLine);
+    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(sent); }, "the note's line saying it was sent")) << sent.toStdString();
+    picturePanel(QStringLiteral("note-create-unanswered-%1").arg(QLatin1String(param.language)));
+
+    resumed.dismiss();
+    ASSERT_EQ(::kill(pid_t(gnote), SIGCONT), 0);
+    // The planned body is the title and a full stop, below the title's line.
+    const QString planned = title + QLatin1Char('.');
+    QString held;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QStringList made = newNotes();
+            held = made.size() == 1 ? gnoteNoteText(bus, made.first()) : made.join(QLatin1Char(' '));
+            return held.section(QLatin1Char('\n'), 0, 0) == title && held.section(QLatin1Char('\n'), 1).trimmed() == planned;
+        },
+        "the note Gnote made holding the planned text"))
+        << held.toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
+    ASSERT_EQ(newNotes().size(), 1);
+    EXPECT_EQ(analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_effect "))).size(), 1) << "the note was sent again";
+}
+
+INSTANTIATE_TEST_SUITE_P(InTwoLanguages, VoiceCommandGnoteLateCreate,
+    ::testing::Values(GnoteLateCreate { "english", "Unfiled Notes \u00B7 Gnote", "Sent \u00B7 check Gnote" },
+        GnoteLateCreate { "german", "Nicht zugeordnet \u00B7 Gnote", "Gesendet \u00B7 in Gnote pr\u00FCfen" }),
+    [](const ::testing::TestParamInfo<GnoteLateCreate>& info) { return std::string(info.param.language); });
+
 // The same titles, with a subject in Russian and one of many accents (each word of its header
 // cut where a reader joining the words lost the rest), planned as reminders into the desktop's
 // task list and as mail drafts, confirmed once. Each store read back as its own readers read it:

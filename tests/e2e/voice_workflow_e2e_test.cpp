@@ -11,6 +11,7 @@
 #include "tests/e2e/e2e_everyday_titles.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/runner/build_tree.h"
+#include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/dictation_session.h"
@@ -240,6 +241,31 @@ protected:
                 shown.append(hud);
         }
         return shown;
+    }
+
+    // The description of the program's object named `name` (a painted card's detail), as a
+    // screen reader reads it over the accessibility bus, once it ends with `ending`; what it
+    // read last otherwise.
+    ::testing::AssertionResult readsOnScreen(const QString& name, const QString& ending, QString& read)
+    {
+        AccessibleTree tree(session->desktop());
+        if (!tree.error().isEmpty())
+            return ::testing::AssertionFailure() << tree.error().toStdString();
+        std::optional<AccessibleTree::Node> program;
+        return waitUntil(
+            [&] {
+                if (!program)
+                    program = tree.application(session->venkal().pid());
+                if (!program)
+                    return false;
+                for (const AccessibleTree::Node& node : tree.findNamed(*program, name)) {
+                    read = tree.description(node);
+                    if (read.endsWith(ending))
+                        return true;
+                }
+                return false;
+            },
+            "the card read over the accessibility bus");
     }
 
     // The program's run and step ledgers as it stored them, read from its defaults document.
@@ -628,6 +654,10 @@ TEST_F(VoiceWorkflowEndToEnd, AnEventWhoseCreateTheCalendarLeavesUnansweredIsTol
                                                  "outcomes, or continue only outcomes proven to be unrelated.\n\n")))
         << detail.toStdString();
     EXPECT_TRUE(detail.endsWith(QStringLiteral("\n\n") + words)) << detail.toStdString();
+    // And as a screen reader reads the card on the screen: its title, and its detail ending with the
+    // service's words.
+    QString heard;
+    EXPECT_TRUE(readsOnScreen(QStringLiteral("Write result unknown"), QStringLiteral("\n\n") + words, heard)) << heard.toStdString();
     const QJsonArray actions = told.value(QStringLiteral("actions")).toArray();
     EXPECT_FALSE(actions.contains(QStringLiteral("Retry"))) << QJsonDocument(told).toJson().toStdString();
     EXPECT_TRUE(actions.contains(QStringLiteral("Stop remaining"))) << QJsonDocument(told).toJson().toStdString();

@@ -316,7 +316,7 @@ TEST_F(GnoteNotes, ANoteWhoseCreateGnoteAnswersLateIsFinishedWithThePlannedTextO
     ASSERT_GT(gnote, 0);
     const AppleNotesScriptRunner runner = desktopNotesScriptRunner(store);
     const AppleNotesDestination unfiled { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::unfiledFolderID(), QString() };
-    QDBusConnection bus = QDBusConnection::connectToBus(desktop->dbusAddress(), QStringLiteral("gnote-test"));
+    QDBusConnection bus = QDBusConnection::connectToBus(desktop->dbusAddress(), QStringLiteral("gnote-test ") + desktop->dbusAddress());
     const auto findNote = [&bus](const QString& title) {
         QDBusMessage find = QDBusMessage::createMethodCall(GnoteNoteStore::serviceName(), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
             QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("FindNote"));
@@ -328,7 +328,8 @@ TEST_F(GnoteNotes, ANoteWhoseCreateGnoteAnswersLateIsFinishedWithThePlannedTextO
     // time is made as ever, and the next title is tried.
     QString title;
     for (int attempt = 0; attempt < 5 && title.isEmpty(); ++attempt) {
-        const QString tried = QStringLiteral("Answered late 4e8 #%1").arg(attempt);
+        // A title of its own each time: Gnote keeps the notes of every earlier run.
+        const QString tried = QStringLiteral("Answered late %1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
         const auto document = AppleNotesCanonicalDocument::make(tried, content).value();
         auto resumed = qScopeGuard([gnote] { ::kill(gnote, SIGCONT); });
         AppleNotesScriptOutcome outcome;

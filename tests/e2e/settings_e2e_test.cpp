@@ -79,15 +79,19 @@ private:
 
 class SettingsEndToEnd : public E2eWindowTest {
 protected:
-    // Does the action of the first object named `name` that has one of `actions`.
+    // Does the action of the first object named `name` that has one of `actions`. The page reads
+    // what lies out of its view as hidden: while nothing is named so, the wheel scrolls it on.
     bool act(const QString& name, const QStringList& actions)
     {
         return waitUntil(
             [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, name)) {
+                const QList<AccessibleTree::Node> named = tree->findNamed(*venkal, name);
+                for (const AccessibleTree::Node& node : named) {
                     if (tree->doAction(node, actions))
                         return true;
                 }
+                if (named.isEmpty())
+                    wheelPage(m_sweep);
                 return false;
             },
             name.toStdString());
@@ -97,6 +101,28 @@ protected:
     {
         return tree->firstNamed(*venkal, matches).has_value();
     }
+    // As shows(), the page scrolled on by the wheel while it does not.
+    bool showsOnWheeling(const std::function<bool(const QString&)>& matches)
+    {
+        if (shows(matches))
+            return true;
+        wheelPage(m_sweep);
+        return false;
+    }
+    // The objects named `name`, once there are any (the page wheeled to them).
+    QList<AccessibleTree::Node> namedOnWheeling(const QString& name)
+    {
+        QList<AccessibleTree::Node> named;
+        waitUntil(
+            [&] {
+                named = tree->findNamed(*venkal, name);
+                if (named.isEmpty())
+                    wheelPage(m_sweep);
+                return !named.isEmpty();
+            },
+            name.toStdString());
+        return named;
+    }
 
     // Venkal's main window in front, as a person who opens it from the launcher has it: its menus
     // pop up only in the active window; then the sidebar's `entry`, until an object that only
@@ -105,7 +131,7 @@ protected:
     {
         if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
             return ::testing::AssertionFailure() << activated.toStdString();
-        return pressUntil(entry, [&] { return shows(landmark); }, what);
+        return pressUntil(entry, [&] { return showsOnWheeling(landmark); }, what);
     }
 
     ::testing::AssertionResult openSettingsPage()
@@ -113,6 +139,8 @@ protected:
         return openPage(QStringLiteral("Settings"),
             [](const QString& name) { return name == QLatin1String("Interface language"); }, "the Settings page");
     }
+
+    WheelSweep m_sweep;
 
     // The stored settings record, from the user defaults file under the program's folders.
     std::optional<QJsonObject> storedSettings()
@@ -191,7 +219,7 @@ TEST_F(SettingsEndToEnd, ChoosingDeutschRetitlesTheWindowAndStoresGerman)
     const QStringList german { QStringLiteral("Einstellungen"), QStringLiteral("Sprache der Oberfläche"),
         QStringLiteral("App-Kontext teilen") };
     for (const QString& text : german) {
-        EXPECT_TRUE(waitUntil([&] { return shows([&](const QString& name) { return name == text; }); }, text.toStdString()))
+        EXPECT_TRUE(waitUntil([&] { return showsOnWheeling([&](const QString& name) { return name == text; }); }, text.toStdString()))
             << "no object named " << text.toStdString();
     }
     EXPECT_FALSE(shows([](const QString& name) { return name == QLatin1String("Interface language"); }))
@@ -244,7 +272,7 @@ TEST_F(SettingsEndToEnd, SwitchingAppContextSharingOffTakesTheContextOutOfTheNex
 
     ASSERT_TRUE(openSettingsPage());
     // The row's title reads as the switch is named: the switch is the one that is checked.
-    QList<AccessibleTree::Node> switches = tree->findNamed(*venkal, QStringLiteral("Share app context"));
+    QList<AccessibleTree::Node> switches = namedOnWheeling(QStringLiteral("Share app context"));
     switches.removeIf([&](const AccessibleTree::Node& node) { return !tree->isChecked(node); });
     ASSERT_EQ(switches.size(), 1);
     ASSERT_TRUE(tree->doAction(switches.first(), { QStringLiteral("Toggle"), QStringLiteral("Press") }));
@@ -273,7 +301,7 @@ TEST_F(SettingsEndToEnd, ASettingSwitchedAndKilledAtOnceStaysSwitchedEachWay)
         ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
         // The row's title reads as the switch is named; only the switch is ever checked.
         const auto sharingOn = [&] {
-            const QList<AccessibleTree::Node> named = tree->findNamed(*venkal, QStringLiteral("Share app context"));
+            const QList<AccessibleTree::Node> named = namedOnWheeling(QStringLiteral("Share app context"));
             return std::any_of(named.cbegin(), named.cend(), [&](const AccessibleTree::Node& node) { return tree->isChecked(node); });
         };
         // The stored switch, undefined unless the workspace reads whole with its heavy member.
@@ -335,8 +363,11 @@ TEST_F(SettingsEndToEnd, TheInterfaceLanguageChosenAndKilledAcrossItsWriteIsOneO
                     return true;
                 for (const QString& entry : { QStringLiteral("Settings"), QStringLiteral("Einstellungen") }) {
                     for (const AccessibleTree::Node& node : tree->findNamed(*venkal, entry)) {
-                        if (tree->doAction(node, { QStringLiteral("Press"), QStringLiteral("Toggle") }))
+                        if (tree->doAction(node, { QStringLiteral("Press"), QStringLiteral("Toggle") })) {
+                            // The row may lie below the page's view, read as hidden there.
+                            wheelPage(m_sweep);
                             return false;
+                        }
                     }
                 }
                 return false;
@@ -415,7 +446,7 @@ TEST_F(SettingsEndToEnd, ARootGrabAnotherClientHoldsOnOurShortcutShowsTheNotice)
 
     ASSERT_TRUE(openSettingsPage());
     EXPECT_TRUE(waitUntil(
-        [&] { return shows([](const QString& name) { return name == QLatin1String("1 shortcut is not active"); }); },
+        [&] { return showsOnWheeling([](const QString& name) { return name == QLatin1String("1 shortcut is not active"); }); },
         "the notice's headline"));
     EXPECT_TRUE(shows([](const QString& name) { return name.contains(QLatin1String("own this combination (10)")); }))
         << "the guidance for a combination another client holds";

@@ -32,6 +32,23 @@ using Preset = MCPSettingsConnectorPreset;
 using testing::SettingsOverHub;
 using testing::waitUntil;
 
+// The main window over the hub at `size`, with the program's connections section on its
+// Settings page.
+struct SettingsPageWindow {
+    explicit SettingsPageWindow(QSize size)
+    {
+        TarvoSheetFactories factories;
+        factories.connectionSettingsSection = mcp_settings_form_section::maker();
+        window.setSheetFactories(factories);
+        window.resize(size);
+        window.show();
+    }
+
+    SettingsOverHub hub;
+    TarvoRootViewModel root { *hub.state };
+    TarvoRootViewWidget window { root };
+};
+
 // The Settings page from the sidebar shows "Connected Apps & MCP" with the ten app cards; a
 // vault typed into its Obsidian editor is saved by "Save Connector" into the hub at once (no
 // shared Save on that page), after which the button reads "Update Connector"; its smart paste
@@ -39,14 +56,9 @@ using testing::waitUntil;
 TEST(MCPSettingsFormSection, TheSettingsPagesConnectionsSectionSavesAtOnceAndOffersSmartPasteAndTheServerImport)
 {
     QTemporaryDir vault;
-    SettingsOverHub hub;
-    TarvoRootViewModel root(*hub.state);
-    TarvoRootViewWidget window(root);
-    TarvoSheetFactories factories;
-    factories.connectionSettingsSection = mcp_settings_form_section::maker();
-    window.setSheetFactories(factories);
-    window.resize(1280, 900);
-    window.show();
+    SettingsPageWindow settings(QSize(1280, 900));
+    SettingsOverHub& hub = settings.hub;
+    TarvoRootViewWidget& window = settings.window;
 
     auto* settingsRow = window.sidebar()->findChild<QAbstractButton*>(QStringLiteral("sidebar-row-") + rawValue(TarvoPage::input));
     ASSERT_TRUE(settingsRow);
@@ -145,15 +157,9 @@ TEST(MCPSettingsFormSection, TheSettingsPagesConnectionsSectionSavesAtOnceAndOff
 // read every switch, menu and app card a screen below as on screen.
 TEST(MCPSettingsFormSection, TheSettingsPageReadsItsControlsAsShowingOnlyWhileInView)
 {
-    SettingsOverHub hub;
-    TarvoRootViewModel root(*hub.state);
-    TarvoRootViewWidget window(root);
-    TarvoSheetFactories factories;
-    factories.connectionSettingsSection = mcp_settings_form_section::maker();
-    window.setSheetFactories(factories);
-    window.resize(1080, 560);
-    window.show();
-    root.selectPage(TarvoPage::input);
+    SettingsPageWindow shown(QSize(1080, 560));
+    TarvoRootViewWidget& window = shown.window;
+    shown.root.selectPage(TarvoPage::input);
     QScrollArea* area = window.pageScrollArea();
     QWidget* section = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (section = window.pageSlot()->findChild<MCPSettingsFormSectionWidget*>()) != nullptr; },

@@ -109,20 +109,6 @@ protected:
         wheelPage(m_sweep);
         return false;
     }
-    // The objects named `name`, once there are any (the page wheeled to them).
-    QList<AccessibleTree::Node> namedOnWheeling(const QString& name)
-    {
-        QList<AccessibleTree::Node> named;
-        waitUntil(
-            [&] {
-                named = tree->findNamed(*venkal, name);
-                if (named.isEmpty())
-                    wheelPage(m_sweep);
-                return !named.isEmpty();
-            },
-            name.toStdString());
-        return named;
-    }
 
     // Venkal's main window in front, as a person who opens it from the launcher has it: its menus
     // pop up only in the active window; then the sidebar's `entry`, until an object that only
@@ -136,8 +122,9 @@ protected:
 
     ::testing::AssertionResult openSettingsPage()
     {
+        // The switch's row is the page's first: in view as the page opens at its top.
         return openPage(QStringLiteral("Settings"),
-            [](const QString& name) { return name == QLatin1String("Interface language"); }, "the Settings page");
+            [](const QString& name) { return name == QLatin1String("Share app context"); }, "the Settings page");
     }
 
     WheelSweep m_sweep;
@@ -272,7 +259,7 @@ TEST_F(SettingsEndToEnd, SwitchingAppContextSharingOffTakesTheContextOutOfTheNex
 
     ASSERT_TRUE(openSettingsPage());
     // The row's title reads as the switch is named: the switch is the one that is checked.
-    QList<AccessibleTree::Node> switches = namedOnWheeling(QStringLiteral("Share app context"));
+    QList<AccessibleTree::Node> switches = tree->findNamed(*venkal, QStringLiteral("Share app context"));
     switches.removeIf([&](const AccessibleTree::Node& node) { return !tree->isChecked(node); });
     ASSERT_EQ(switches.size(), 1);
     ASSERT_TRUE(tree->doAction(switches.first(), { QStringLiteral("Toggle"), QStringLiteral("Press") }));
@@ -301,7 +288,7 @@ TEST_F(SettingsEndToEnd, ASettingSwitchedAndKilledAtOnceStaysSwitchedEachWay)
         ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
         // The row's title reads as the switch is named; only the switch is ever checked.
         const auto sharingOn = [&] {
-            const QList<AccessibleTree::Node> named = namedOnWheeling(QStringLiteral("Share app context"));
+            const QList<AccessibleTree::Node> named = tree->findNamed(*venkal, QStringLiteral("Share app context"));
             return std::any_of(named.cbegin(), named.cend(), [&](const AccessibleTree::Node& node) { return tree->isChecked(node); });
         };
         // The stored switch, undefined unless the workspace reads whole with its heavy member.

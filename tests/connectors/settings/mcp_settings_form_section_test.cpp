@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,20 @@ TEST(MCPSettingsFormSection, TheSettingsPageReadsItsControlsAsShowingOnlyWhileIn
     // At the end the page's title reads hidden, the connections' last card showing.
     bar->setValue(bar->maximum());
     EXPECT_TRUE(waitUntil([&] { return !reading(named("settings-page-title")) && reading(obsidian); }, "the end of the page"));
+
+    // Tab from the page's first switch reaches the theme's menu a screen below: scrolled in, it
+    // reads as showing.
+    bar->setValue(0);
+    ASSERT_TRUE(waitUntil([&] { return !reading(theme); }, "the theme's menu out of view again"));
+    QApplication::setActiveWindow(&window);
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }, "the window to hold the keyboard"));
+    named("settings-multilingual-input")->setFocus(Qt::TabFocusReason);
+    for (int presses = 0; presses < 40 && QApplication::focusWidget() != theme; ++presses)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), theme) << "Tab never reached the theme's menu";
+    EXPECT_TRUE(waitUntil([&] { return reading(theme) && misread().isEmpty(); }, "the theme's menu scrolled in and read as showing"))
+        << misread().join(QLatin1Char('\n')).toStdString();
 }
 
 // What a person reads of a section: the name of each of its shown parts, in order.

@@ -202,9 +202,10 @@ TEST_F(SettingsEndToEnd, ChoosingDeutschRetitlesTheWindowAndStoresGerman)
         QStringLiteral("120"), QStringLiteral("Home"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return") });
     ASSERT_TRUE(chosen.succeeded()) << chosen.description.toStdString();
 
-    // Every text at once: the page's title, its rows and the sidebar's entries.
+    // Every text at once: the page's title, its rows, the sidebar's entries and the connections'
+    // heading below the page's own sections.
     const QStringList german { QStringLiteral("Einstellungen"), QStringLiteral("Sprache der Oberfläche"),
-        QStringLiteral("App-Kontext teilen") };
+        QStringLiteral("App-Kontext teilen"), QStringLiteral("Verbundene Apps & MCP") };
     for (const QString& text : german) {
         EXPECT_TRUE(waitUntil([&] { return showsOnWheeling([&](const QString& name) { return name == text; }); }, text.toStdString()))
             << "no object named " << text.toStdString();

@@ -580,7 +580,8 @@ void VoiceCommandPreviewPanelWidget::makeCard(RowView& made)
     rowLayout->addWidget(view->title, 1);
     view->stateSign = plainLabel(QStringLiteral("voiceCommandPreview.outcomeStateSign"), view->line);
     view->stateSign->setWordWrap(false);
-    view->stateSign->setAccessibleName(QString());
+    // The state beside it says what the sign shows: read, the glyph was an object without a name.
+    AccessibleRole::setHidden(*view->stateSign, true);
     view->stateSign->hide();
     rowLayout->addWidget(view->stateSign);
     view->state = plainLabel(QStringLiteral("voiceCommandPreview.outcomeState"), view->line);

@@ -174,6 +174,8 @@ void MCPSettingsViewWidget::layOutCards()
 
 void MCPSettingsViewWidget::sync()
 {
+    if (m_title)
+        m_title->setText(m_model.localized(QStringLiteral("应用"), QStringLiteral("App")));
     if (m_summary)
         m_summary->setText(m_model.connectionSummaryText());
     layOutCards();

@@ -155,6 +155,7 @@ void StudioDiscoverView::rebuild()
     m_contentKind = -1;
     m_blocks.clear();
     m_empty = nullptr;
+    m_moreToCome = nullptr;
     m_cards.clear();
     m_cardGroup.clear();
     m_controls.clear();
@@ -259,6 +260,7 @@ void StudioDiscoverView::makeContent()
             forgetCard(id);
     m_blocks.clear();
     m_empty = nullptr;
+    m_moreToCome = nullptr;
     m_drawnCategory = -1;
     const bool hadContent = m_content != nullptr;
     if (m_content)
@@ -324,13 +326,15 @@ void StudioDiscoverView::makeContent()
             list->addWidget(block.box);
             m_blocks.insert(int(group), block);
         }
-        m_empty = studio_parts::label(m_model->text("暂时没有可用的扩展。", "No extensions are available right now."),
+        QLabel* empty = studio_parts::label(m_model->text("暂时没有可用的扩展。", "No extensions are available right now."),
             VenkalTextStyle::body, palette.textSecondary, m_content, true);
-        m_empty->setObjectName(QStringLiteral("discover.empty"));
-        m_empty->setAlignment(Qt::AlignCenter);
-        m_empty->setMinimumHeight(100);
-        list->addWidget(m_empty);
+        empty->setObjectName(QStringLiteral("discover.empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setMinimumHeight(100);
+        list->addWidget(empty);
+        m_empty = empty;
         QLabel* more = studio_parts::label(m_model->text("更多扩展，陆续上线", "More to come"), VenkalTextStyle::caption, palette.textSecondary, m_content, true);
+        m_moreToCome = more;
         more->setObjectName(QStringLiteral("discover.moreToCome"));
         more->setAlignment(Qt::AlignHCenter);
         more->setContentsMargins(0, 2, 0, 12);

@@ -100,7 +100,8 @@ private:
     QWidget* m_content = nullptr;
     int m_contentKind = -1;
     QHash<int, Block> m_blocks;
-    QLabel* m_empty = nullptr;
+    QWidget* m_empty = nullptr;
+    QWidget* m_moreToCome = nullptr;
     QHash<QString, StudioResourceCard*> m_cards;
     QHash<QString, int> m_cardGroup;
     QHash<QString, QWidget*> m_controls;
@@ -113,11 +114,16 @@ private:
     bool m_fillScheduled = false;
     int m_cardsMade = 0;
     StudioFillPace m_pace;
+    // The cards, each group's title and what the list ends with ("More to come", the text of
+    // an empty list): a thousand cards down, they read as showing only once scrolled in.
     PartsInView m_cardsInView { *this, [this] {
-        QList<QWidget*> cards;
+        QList<QWidget*> parts;
         for (StudioResourceCard* card : std::as_const(m_cards))
-            cards << card;
-        return cards;
+            parts << card;
+        for (const Block& block : std::as_const(m_blocks))
+            parts << block.lead;
+        parts << m_empty << m_moreToCome;
+        return parts;
     } };
 };
 

@@ -79,15 +79,19 @@ private:
 
 class SettingsEndToEnd : public E2eWindowTest {
 protected:
-    // Does the action of the first object named `name` that has one of `actions`.
+    // Does the action of the first object named `name` that has one of `actions`. The page reads
+    // what lies out of its view as hidden: while nothing is named so, the wheel scrolls it on.
     bool act(const QString& name, const QStringList& actions)
     {
         return waitUntil(
             [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, name)) {
+                const QList<AccessibleTree::Node> named = tree->findNamed(*venkal, name);
+                for (const AccessibleTree::Node& node : named) {
                     if (tree->doAction(node, actions))
                         return true;
                 }
+                if (named.isEmpty())
+                    wheelPage(m_sweep);
                 return false;
             },
             name.toStdString());
@@ -97,6 +101,14 @@ protected:
     {
         return tree->firstNamed(*venkal, matches).has_value();
     }
+    // As shows(), the page scrolled on by the wheel while it does not.
+    bool showsOnWheeling(const std::function<bool(const QString&)>& matches)
+    {
+        if (shows(matches))
+            return true;
+        wheelPage(m_sweep);
+        return false;
+    }
 
     // Venkal's main window in front, as a person who opens it from the launcher has it: its menus
     // pop up only in the active window; then the sidebar's `entry`, until an object that only
@@ -105,14 +117,17 @@ protected:
     {
         if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
             return ::testing::AssertionFailure() << activated.toStdString();
-        return pressUntil(entry, [&] { return shows(landmark); }, what);
+        return pressUntil(entry, [&] { return showsOnWheeling(landmark); }, what);
     }
 
     ::testing::AssertionResult openSettingsPage()
     {
+        // The switch's row is the page's first: in view as the page opens at its top.
         return openPage(QStringLiteral("Settings"),
-            [](const QString& name) { return name == QLatin1String("Interface language"); }, "the Settings page");
+            [](const QString& name) { return name == QLatin1String("Share app context"); }, "the Settings page");
     }
+
+    WheelSweep m_sweep;
 
     // The stored settings record, from the user defaults file under the program's folders.
     std::optional<QJsonObject> storedSettings()
@@ -187,11 +202,12 @@ TEST_F(SettingsEndToEnd, ChoosingDeutschRetitlesTheWindowAndStoresGerman)
         QStringLiteral("120"), QStringLiteral("Home"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return") });
     ASSERT_TRUE(chosen.succeeded()) << chosen.description.toStdString();
 
-    // Every text at once: the page's title, its rows and the sidebar's entries.
+    // Every text at once: the page's title, its rows, the sidebar's entries and the connections'
+    // heading below the page's own sections.
     const QStringList german { QStringLiteral("Einstellungen"), QStringLiteral("Sprache der Oberfläche"),
-        QStringLiteral("App-Kontext teilen") };
+        QStringLiteral("App-Kontext teilen"), QStringLiteral("Verbundene Apps & MCP") };
     for (const QString& text : german) {
-        EXPECT_TRUE(waitUntil([&] { return shows([&](const QString& name) { return name == text; }); }, text.toStdString()))
+        EXPECT_TRUE(waitUntil([&] { return showsOnWheeling([&](const QString& name) { return name == text; }); }, text.toStdString()))
             << "no object named " << text.toStdString();
     }
     EXPECT_FALSE(shows([](const QString& name) { return name == QLatin1String("Interface language"); }))
@@ -335,8 +351,11 @@ TEST_F(SettingsEndToEnd, TheInterfaceLanguageChosenAndKilledAcrossItsWriteIsOneO
                     return true;
                 for (const QString& entry : { QStringLiteral("Settings"), QStringLiteral("Einstellungen") }) {
                     for (const AccessibleTree::Node& node : tree->findNamed(*venkal, entry)) {
-                        if (tree->doAction(node, { QStringLiteral("Press"), QStringLiteral("Toggle") }))
+                        if (tree->doAction(node, { QStringLiteral("Press"), QStringLiteral("Toggle") })) {
+                            // The row may lie below the page's view, read as hidden there.
+                            wheelPage(m_sweep);
                             return false;
+                        }
                     }
                 }
                 return false;
@@ -415,7 +434,7 @@ TEST_F(SettingsEndToEnd, ARootGrabAnotherClientHoldsOnOurShortcutShowsTheNotice)
 
     ASSERT_TRUE(openSettingsPage());
     EXPECT_TRUE(waitUntil(
-        [&] { return shows([](const QString& name) { return name == QLatin1String("1 shortcut is not active"); }); },
+        [&] { return showsOnWheeling([](const QString& name) { return name == QLatin1String("1 shortcut is not active"); }); },
         "the notice's headline"));
     EXPECT_TRUE(shows([](const QString& name) { return name.contains(QLatin1String("own this combination (10)")); }))
         << "the guidance for a combination another client holds";

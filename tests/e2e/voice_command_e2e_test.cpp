@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTime>
 #include <QTimeZone>
 #include <QCoreApplication>
@@ -98,6 +99,39 @@ protected:
     bool accessibleNamed(const QString& name)
     {
         return venkal && tree->firstNamed(*venkal, name).has_value();
+    }
+
+    // The objects showing in the program's window that holds `landmark` that a screen reader
+    // reads with no word: a text, a sign or a control whose name is empty or a glyph alone; each
+    // as its role and place.
+    QStringList namelessAround(const QString& landmark)
+    {
+        constexpr quint64 showing = quint64(1) << 25;
+        // ATSPI_ROLE_CHECK_BOX, _ICON, _IMAGE, _LABEL, _PUSH_BUTTON, _TOGGLE_BUTTON.
+        const QSet<quint32> read { 7, 26, 27, 29, 43, 62 };
+        QStringList nameless;
+        const std::optional<AccessibleTree::Node> window = windowWith(landmark);
+        if (!window)
+            return { QStringLiteral("no window holds ") + landmark };
+        QList<AccessibleTree::Node> level { *window };
+        for (int visited = 0; !level.isEmpty() && visited < 4000; visited += int(level.size())) {
+            const QList<AccessibleTree::Reading> readings = tree->read(level,
+                AccessibleTree::ReadName | AccessibleTree::ReadStates | AccessibleTree::ReadRole | AccessibleTree::ReadExtents
+                    | AccessibleTree::ReadChildren);
+            QList<AccessibleTree::Node> next;
+            for (const AccessibleTree::Reading& reading : readings) {
+                if (!(reading.states & showing))
+                    continue;
+                next << reading.children;
+                const bool worded = std::any_of(reading.name.cbegin(), reading.name.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+                if (!worded && read.contains(reading.role)) {
+                    const QRect place = reading.extents.value_or(QRect());
+                    nameless << QStringLiteral("role %1 at %2,%3 %4x%5").arg(reading.role).arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height());
+                }
+            }
+            level = next;
+        }
+        return nameless;
     }
 
     // The summaries of the events in the desktop's local calendar, as a person's calendar
@@ -1189,6 +1223,9 @@ TEST_F(VoiceCommandEndToEnd, ANoteWhoseReadBackGnoteLeavesUnansweredIsToldSentTo
         << session->venkal().output().right(4000).toStdString();
     picturePanel(QStringLiteral("note-read-back-unanswered"));
     EXPECT_FALSE(accessibleNamed(QStringLiteral("Saved as \u201C%1\u201D.").arg(title)));
+    // The sign before the line's words is for the eye: the card holds nothing a reader cannot name.
+    const QStringList nameless = namelessAround(QStringLiteral("Sent \u00B7 check Gnote"));
+    EXPECT_TRUE(nameless.isEmpty()) << nameless.join(QLatin1String("; ")).toStdString();
 
     resumed.dismiss();
     ASSERT_EQ(::kill(pid_t(gnote), SIGCONT), 0);

@@ -18,6 +18,7 @@
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -219,6 +220,11 @@ TEST(VoiceCommandEffectResultPanel, AResultAloneListsItsLinesCardsAndLeftOutPart
         for (const QPushButton* action : leftOut->findChildren<QPushButton*>(QLatin1String(offered)))
             EXPECT_FALSE(action->isVisibleTo(leftOut)) << offered << ": a run under way offers nothing";
     }
+    // Each line's and card's sign is for the eye: its words say the state to a screen reader.
+    const QList<QLabel*> signs = rig.panel()->findChildren<QLabel*>(QStringLiteral("voiceCommandResult.sign"));
+    EXPECT_GE(signs.size(), 2);
+    for (QLabel* sign : signs)
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(sign)->state().invisible) << "a sign read as an object without words";
     EXPECT_TRUE(rig.shown(QStringLiteral("vozudi-ridi-copy-all")));
     EXPECT_TRUE(rig.shown(QStringLiteral("voiceCommandResult.done")));
     EXPECT_FALSE(rig.shown(QStringLiteral("vozudi-ridi-open-apple-mail")));

@@ -39,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace venkal {
@@ -126,6 +127,62 @@ TEST(VoiceCommandPreviewPanelWindow, TheWindowHoldsEveryRowOfTheResultThatReplac
     EXPECT_EQ(shownStates(*panel.view(), QStringLiteral("Created")), 2);
     EXPECT_EQ(shownTexts(*panel.view(), QStringLiteral("Created")), 2) << "said by the rows only, not by a status line too";
     EXPECT_EQ(panel.window()->height(), panel.view()->contentHeight()) << "once it is over";
+    panel.dismiss();
+}
+
+// The objects a screen reader meets under `root` that it can name with no word: empty, or a
+// glyph of the symbol font alone. What reads as hidden lists nothing beneath it.
+QStringList namelessUnder(QAccessibleInterface* root)
+{
+    QStringList nameless;
+    if (!root || root->state().invisible)
+        return nameless;
+    if (auto* widget = qobject_cast<QWidget*>(root->object()); widget && !widget->isVisible())
+        return nameless;
+    const QString name = root->text(QAccessible::Name);
+    const bool worded = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    const QAccessible::Role role = root->role();
+    if (!worded && role != QAccessible::Client && role != QAccessible::Pane && role != QAccessible::Grouping
+        && role != QAccessible::ScrollBar) {
+        const QRect place = root->rect();
+        nameless << root->object()->objectName() + QStringLiteral(" (%1x%2, role %3)").arg(place.width()).arg(place.height()).arg(int(role));
+    }
+    for (int index = 0; index < root->childCount(); ++index)
+        nameless << namelessUnder(root->child(index));
+    return nameless;
+}
+
+// A result's cards say their state in words ("Sent · check …", "Created"); the sign beside the
+// words is for the eye: a screen reader meets no object on the card it cannot name.
+TEST(VoiceCommandPreviewPanelWindow, TheResultsCardsHoldNoObjectAScreenReaderCannotName)
+{
+    PreviewPanelOnScreen shown(planOf({ readyOutcome("o1"), readyOutcome("o2") }));
+    PanelRig& rig = shown.rig;
+    VoiceCommandPreviewPanelController& panel = shown.panel;
+    panel.model()->confirm();
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "the confirmation"));
+    VoiceCommandEffectResult result = VoiceCommandPreviewHUDController::pendingResult(*rig.confirmed);
+    ASSERT_TRUE(panel.showResult(*rig.confirmed, result, InterfaceLanguage::english, {}, {}));
+    result.receipts[0].state = VoiceCommandEffectState::accepted;
+    result.receipts[1].state = VoiceCommandEffectState::created;
+    result.aggregateState = voiceCommandAggregateEffectState(result.receipts);
+    panel.applyResult(result, *rig.confirmed);
+    runPostedEvents();
+    QStringList states;
+    for (const QLabel* label : panel.view()->findChildren<QLabel*>(QStringLiteral("voiceCommandPreview.outcomeState")))
+        if (label->isVisible())
+            states << label->text();
+    ASSERT_EQ(states.size(), 2);
+    EXPECT_TRUE(states.contains(QStringLiteral("Created"))) << states.join(QLatin1String(" | ")).toStdString();
+    EXPECT_TRUE(std::any_of(states.cbegin(), states.cend(), [](const QString& state) { return state.startsWith(QStringLiteral("Sent · ")); }))
+        << states.join(QLatin1String(" | ")).toStdString();
+    // The signs are drawn (the glyph is there for the eye).
+    int signs = 0;
+    for (const QLabel* sign : panel.view()->findChildren<QLabel*>(QStringLiteral("voiceCommandPreview.outcomeStateSign")))
+        signs += sign->isVisible() && !sign->text().isEmpty() ? 1 : 0;
+    EXPECT_EQ(signs, 2);
+    const QStringList nameless = namelessUnder(QAccessible::queryAccessibleInterface(panel.view()));
+    EXPECT_TRUE(nameless.isEmpty()) << nameless.join(QLatin1String("\n")).toStdString();
     panel.dismiss();
 }
 

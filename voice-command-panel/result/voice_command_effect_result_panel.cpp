@@ -18,6 +18,7 @@
 #include "voice-command-panel/result/voice_command_mail_open_action.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
+#include "ui-kit/access/accessible_role.h"
 #include "ui-kit/text/plain_text.h"
 
 #include <QApplication>
@@ -128,6 +129,8 @@ public:
         m_sign = resultLabel(QStringLiteral("voiceCommandResult.sign"), this, QFont());
         m_sign->setFixedSize(24, 24);
         m_sign->setAlignment(Qt::AlignCenter);
+        // The status beside it says what the sign shows.
+        AccessibleRole::setHidden(*m_sign, true);
         row->addWidget(m_sign);
         m_label = resultLabel(QStringLiteral("voiceCommandResult.label"), this,
             VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 13));

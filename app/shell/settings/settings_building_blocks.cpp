@@ -117,7 +117,7 @@ SettingsSectionWidget::SettingsSectionWidget(const QString& title, const std::op
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(padding, padding, padding, padding);
     stack->setSpacing(spacing);
-    auto* header = new QWidget(this);
+    auto* header = m_header = new QWidget(this);
     header->setObjectName(QStringLiteral("settings-section-header"));
     header->setFixedHeight(headerHeight);
     auto* row = new QHBoxLayout(header);
@@ -146,6 +146,14 @@ void SettingsSectionWidget::setTitle(const QString& title)
     AccessibleText::setName(*m_title, title);
     // The section is the group its heading names.
     AccessibleText::setName(*this, title);
+}
+
+QList<QWidget*> SettingsSectionWidget::partsInView() const
+{
+    QList<QWidget*> parts { const_cast<SettingsSectionWidget*>(this), m_header };
+    if (m_content)
+        parts << m_content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    return parts;
 }
 
 void SettingsSectionWidget::paintEvent(QPaintEvent*)

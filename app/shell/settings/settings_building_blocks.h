@@ -71,11 +71,15 @@ public:
     TrackedTextLabel* titleLabel() const { return m_title; }
     SettingsIconWidget* icon() const { return m_icon; }
     QWidget* content() const { return m_content; }
+    // What reads as showing only while in the page's view (PartsInView): the section, its
+    // heading, and each part its content holds (a card of the list, a block of a view).
+    QList<QWidget*> partsInView() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QWidget* m_header;
     TrackedTextLabel* m_title;
     SettingsIconWidget* m_icon = nullptr;
     QWidget* m_content;

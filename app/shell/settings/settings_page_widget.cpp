@@ -15,6 +15,7 @@
 #include "app/shortcuts/hotkey_registrar.h"
 #include "ui-kit/access/accessible_role.h"
 #include "ui-kit/access/accessible_text.h"
+#include "ui-kit/access/parts_in_view.h"
 #include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
@@ -101,6 +102,16 @@ SettingsPageWidget::SettingsPageWidget(TarvoRootViewModel& root, QWidget* parent
         this);
     m_systemSection->setObjectName(QStringLiteral("settings-section-system"));
     column->addWidget(m_systemSection);
+
+    // At a window's height the lower sections lie below the view: read as showing there, a
+    // screen reader offered their switches and menus as on screen. Each part reads as showing
+    // while some of it is in view, the title's as well once the page is scrolled down.
+    new PartsInView(*this, [this] {
+        QList<QWidget*> parts { m_title, m_profileCard };
+        for (const SettingsSectionWidget* section : { m_inputSection, m_permissionSection, m_systemSection })
+            parts << section->partsInView();
+        return parts;
+    });
 
     AppState& state = root.state();
     const auto follow = [this] { refresh(); };

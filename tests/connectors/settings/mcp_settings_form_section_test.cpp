@@ -20,6 +20,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,23 @@ using Preset = MCPSettingsConnectorPreset;
 using testing::SettingsOverHub;
 using testing::waitUntil;
 
+// The main window over the hub at `size`, with the program's connections section on its
+// Settings page.
+struct SettingsPageWindow {
+    explicit SettingsPageWindow(QSize size)
+    {
+        TarvoSheetFactories factories;
+        factories.connectionSettingsSection = mcp_settings_form_section::maker();
+        window.setSheetFactories(factories);
+        window.resize(size);
+        window.show();
+    }
+
+    SettingsOverHub hub;
+    TarvoRootViewModel root { *hub.state };
+    TarvoRootViewWidget window { root };
+};
+
 // The Settings page from the sidebar shows "Connected Apps & MCP" with the ten app cards; a
 // vault typed into its Obsidian editor is saved by "Save Connector" into the hub at once (no
 // shared Save on that page), after which the button reads "Update Connector"; its smart paste
@@ -37,14 +57,9 @@ using testing::waitUntil;
 TEST(MCPSettingsFormSection, TheSettingsPagesConnectionsSectionSavesAtOnceAndOffersSmartPasteAndTheServerImport)
 {
     QTemporaryDir vault;
-    SettingsOverHub hub;
-    TarvoRootViewModel root(*hub.state);
-    TarvoRootViewWidget window(root);
-    TarvoSheetFactories factories;
-    factories.connectionSettingsSection = mcp_settings_form_section::maker();
-    window.setSheetFactories(factories);
-    window.resize(1280, 900);
-    window.show();
+    SettingsPageWindow settings(QSize(1280, 900));
+    SettingsOverHub& hub = settings.hub;
+    TarvoRootViewWidget& window = settings.window;
 
     auto* settingsRow = window.sidebar()->findChild<QAbstractButton*>(QStringLiteral("sidebar-row-") + rawValue(TarvoPage::input));
     ASSERT_TRUE(settingsRow);
@@ -135,6 +150,123 @@ TEST(MCPSettingsFormSection, TheSettingsPagesConnectionsSectionSavesAtOnceAndOff
 
     ASSERT_TRUE(pressCard(Preset::customMCP, "mcpImportText"));
     EXPECT_TRUE(shown("mcpImportRead"));
+}
+
+// The Settings page as the program shows it (its own sections, then the connections) in a window
+// lower than the page: wherever it is scrolled to, a control some of which is in view reads as
+// showing, and one well out of view (past a card's height) reads as hidden, its part with it. Qt
+// read every switch, menu and app card a screen below as on screen.
+TEST(MCPSettingsFormSection, TheSettingsPageReadsItsControlsAsShowingOnlyWhileInView)
+{
+    SettingsPageWindow shown(QSize(1080, 560));
+    TarvoRootViewWidget& window = shown.window;
+    shown.root.selectPage(TarvoPage::input);
+    QScrollArea* area = window.pageScrollArea();
+    QWidget* section = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (section = window.pageSlot()->findChild<MCPSettingsFormSectionWidget*>()) != nullptr; },
+        "the connections section on the Settings page"));
+    ASSERT_TRUE(waitUntil([&] { return area->verticalScrollBar()->maximum() > 1000; }, "a Settings page far taller than the window"));
+    constexpr int cardHeight = 100;
+    const auto reading = [&](QWidget* control) {
+        for (QWidget* up = control; up && up != window.pageSlot(); up = up->parentWidget()) {
+            if (QAccessible::queryAccessibleInterface(up)->state().invisible)
+                return false;
+        }
+        return true;
+    };
+    // Each control misread where it stands: "hidden in view" or "showing out of view".
+    const auto misread = [&] {
+        QStringList wrong;
+        const QRect view = area->viewport()->rect();
+        for (QWidget* control : window.pageSlot()->findChildren<QWidget*>()) {
+            if (!(control->focusPolicy() & Qt::TabFocus) || !control->isVisibleTo(window.pageSlot()))
+                continue;
+            const QRect placed(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+            const QString name = control->objectName() + QLatin1Char(' ') + control->accessibleName();
+            if (view.intersects(placed) && !reading(control))
+                wrong << QStringLiteral("hidden in view: ") + name;
+            if (!view.adjusted(0, -cardHeight, 0, cardHeight).intersects(placed) && reading(control))
+                wrong << QStringLiteral("showing out of view: ") + name;
+        }
+        return wrong;
+    };
+    const auto named = [&](const char* name) { return window.pageSlot()->findChild<QWidget*>(QString::fromLatin1(name)); };
+    QWidget* theme = named("settings-theme");
+    QWidget* obsidian = named("appCard-obsidian");
+    ASSERT_TRUE(theme && obsidian);
+    QScrollBar* bar = area->verticalScrollBar();
+    for (const int place : { 0, bar->maximum() / 2, bar->maximum() }) {
+        SCOPED_TRACE(place);
+        bar->setValue(place);
+        EXPECT_TRUE(waitUntil([&] { return misread().isEmpty(); }, "each control read where it stands"))
+            << misread().join(QLatin1Char('\n')).toStdString();
+    }
+    // The premise: at the top the theme's menu and the app cards lie a screen below, read hidden.
+    bar->setValue(0);
+    ASSERT_TRUE(waitUntil([&] { return misread().isEmpty(); }, "back at the top"));
+    EXPECT_FALSE(reading(theme));
+    EXPECT_FALSE(reading(obsidian));
+    EXPECT_TRUE(reading(named("settings-multilingual-input")));
+    // At the end the page's title reads hidden, the connections' last card showing.
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(waitUntil([&] { return !reading(named("settings-page-title")) && reading(obsidian); }, "the end of the page"));
+
+    // Tab from the page's first switch reaches the theme's menu a screen below: scrolled in, it
+    // reads as showing.
+    bar->setValue(0);
+    ASSERT_TRUE(waitUntil([&] { return !reading(theme); }, "the theme's menu out of view again"));
+    QApplication::setActiveWindow(&window);
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }, "the window to hold the keyboard"));
+    named("settings-multilingual-input")->setFocus(Qt::TabFocusReason);
+    for (int presses = 0; presses < 40 && QApplication::focusWidget() != theme; ++presses)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), theme) << "Tab never reached the theme's menu";
+    EXPECT_TRUE(waitUntil([&] { return reading(theme) && misread().isEmpty(); }, "the theme's menu scrolled in and read as showing"))
+        << misread().join(QLatin1Char('\n')).toStdString();
+}
+
+// What a person reads of a section: the name of each of its shown parts, in order.
+QStringList readAloud(const QWidget& section)
+{
+    QStringList names;
+    for (const QWidget* part : section.findChildren<QWidget*>()) {
+        if (!part->isVisibleTo(&section))
+            continue;
+        const QString name = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(part))->text(QAccessible::Name);
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+// The interface language chosen on the Settings page, above the connections: they read as a
+// section made in that language does, in each of the eight (Japanese's words as an anchor).
+TEST(MCPSettingsFormSection, TheSectionReadsTheInterfaceLanguageChosenWhileItIsShown)
+{
+    SettingsOverHub hub;
+    MCPSettingsFormSectionWidget switched(*hub.state);
+    switched.resize(900, 700);
+    switched.show();
+    AppSettings settings = hub.state->settingsModel().value();
+    ASSERT_EQ(settings.interfaceLanguage, InterfaceLanguage::english);
+    for (const InterfaceLanguage language : allCases<InterfaceLanguage>()) {
+        SCOPED_TRACE(int(language));
+        settings.interfaceLanguage = language;
+        hub.state->settingsModel().setValue(settings);
+        MCPSettingsFormSectionWidget fresh(*hub.state);
+        fresh.resize(900, 700);
+        fresh.show();
+        EXPECT_TRUE(waitUntil([&] { return readAloud(switched) == readAloud(fresh); }, "the section in the chosen language"))
+            << readAloud(switched).join(QLatin1String(" | ")).toStdString() << "\nmade so:\n"
+            << readAloud(fresh).join(QLatin1String(" | ")).toStdString();
+        if (language == InterfaceLanguage::japanese) {
+            EXPECT_EQ(switched.section()->titleLabel()->text(), QStringLiteral("接続済み App と MCP"));
+            const QStringList read = readAloud(switched);
+            EXPECT_TRUE(read.contains(QStringLiteral("アプリ"))) << read.join(QLatin1String(" | ")).toStdString();
+            EXPECT_TRUE(read.contains(QStringLiteral("0 件接続済み"))) << read.join(QLatin1String(" | ")).toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -329,7 +329,7 @@ TEST_F(StudioDiscoverViewTest, CardsMadeTurnByTurnLeaveTheCardsMadeBeforeShown)
 // Tab reads the cards in the order the grid shows them, the ones a later turn made after the
 // ones before them, and leaves the last for what follows the grid.
 // A screen reader reads as showing only the cards the page's scroll area shows some of, wherever
-// it is scrolled to; Qt read all three hundred as showing.
+// it is scrolled to, and so the list's end ("More to come"); Qt read all three hundred as showing.
 TEST_F(StudioDiscoverViewTest, OnlyTheCardsInTheScrollAreasViewReadAsShowing)
 {
     loadBulk(300);
@@ -347,17 +347,25 @@ TEST_F(StudioDiscoverViewTest, OnlyTheCardsInTheScrollAreasViewReadAsShowing)
             cards << card;
     }
     ASSERT_GT(cards.size(), 200);
+    QWidget* more = find<QWidget>(*view, QStringLiteral("discover.moreToCome"));
+    ASSERT_TRUE(more);
+    cards << more;
     const auto hidden = [&] { return std::count_if(cards.cbegin(), cards.cend(), [](QWidget* c) { return AccessibleRole::isHidden(*c); }); };
-    EXPECT_TRUE(waitUntil([&] { return testing::cardsMisreadInView(area, cards).isEmpty() && hidden() > 0; },
+    EXPECT_TRUE(waitUntil([&] { return testing::partsMisreadInView(area, cards).isEmpty() && hidden() > 0; },
         "the cards out of view read as hidden"))
-        << testing::cardsMisreadInView(area, cards).join(QStringLiteral(", ")).toStdString();
+        << testing::partsMisreadInView(area, cards).join(QStringLiteral(", ")).toStdString();
     const qsizetype atTheTop = hidden();
     ASSERT_GT(area.verticalScrollBar()->maximum(), 0);
     area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum() / 2);
-    EXPECT_TRUE(testing::cardsMisreadInView(area, cards).isEmpty())
-        << "scrolled: " << testing::cardsMisreadInView(area, cards).join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(testing::partsMisreadInView(area, cards).isEmpty())
+        << "scrolled: " << testing::partsMisreadInView(area, cards).join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(AccessibleRole::isHidden(*cards.first()));
     EXPECT_GT(atTheTop, 0);
+    EXPECT_TRUE(AccessibleRole::isHidden(*more)) << "the list's end, hundreds of cards down";
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    EXPECT_TRUE(waitUntil([&] { return testing::partsMisreadInView(area, cards).isEmpty() && !AccessibleRole::isHidden(*more); },
+        "at the end: the list's end read as showing"))
+        << "at the end: " << testing::partsMisreadInView(area, cards).join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(StudioDiscoverViewTest, TabReadsTheCardsOfEveryTurnInTheirOrder)

@@ -374,7 +374,7 @@ TEST_F(StudioMineViewTest, OnlyTheCardsInTheScrollAreasViewReadAsShowing)
     for (int i = 0; i < 60; ++i)
         cards << view->findChild<QPushButton*>(QStringLiteral("Agent %1").arg(i));
     ASSERT_FALSE(cards.contains(nullptr));
-    const auto misread = [&] { return testing::cardsMisreadInView(area, cards); };
+    const auto misread = [&] { return testing::partsMisreadInView(area, cards); };
     const auto hidden = [&] { return std::count_if(cards.cbegin(), cards.cend(), [](QWidget* c) { return AccessibleRole::isHidden(*c); }); };
     EXPECT_TRUE(waitUntil([&] { return misread().isEmpty() && hidden() > 0; }, "the cards out of view read as hidden"))
         << misread().join(QStringLiteral(", ")).toStdString();

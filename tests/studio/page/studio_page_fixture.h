@@ -2,6 +2,7 @@
 
 #include "tests/discover/discover_host_fixture.h"
 #include "tests/support/runner/test_wait.h"
+#include "tests/support/widgets/parts_misread_in_view.h"
 #include "ui-kit/access/accessible_role.h"
 
 #include <QList>
@@ -32,18 +33,5 @@ protected:
     }
     template <class T> static T* find(QWidget& view, const QString& name) { return view.findChild<T*>(name); }
 };
-
-// The cards whose reading to a screen reader is not where `area` shows them: hidden from it though
-// some of the card is in the area's view, or read as showing though wholly out of it.
-inline QStringList cardsMisreadInView(const QScrollArea& area, const QList<QWidget*>& cards)
-{
-    QStringList wrong;
-    for (QWidget* card : cards) {
-        const QRect placed(card->mapTo(area.viewport(), QPoint(0, 0)), card->size());
-        if (AccessibleRole::isHidden(*card) == area.viewport()->rect().intersects(placed))
-            wrong << (card->objectName().isEmpty() ? card->accessibleName() : card->objectName());
-    }
-    return wrong;
-}
 
 }  // namespace venkal::testing

@@ -39,6 +39,8 @@ public:
     static constexpr double kDoubleTapCaptureLimitSeconds = 0.5;
     static constexpr double kQualityToastSeconds = 2.4;
     static constexpr double kFailureHUDSeconds = 2.6;
+    // Up to the end of the longest wait for a keyring's answer; the run's next state replaces it.
+    static constexpr double kKeyringWaitToastSeconds = 30.0;
 
     // The host is held weakly: once it is gone the run stops at its next step.
     static QCoro::Task<void> run(std::weak_ptr<VoicePipelineHost> host, QUuid taskID, QDateTime stopRequestedAt,

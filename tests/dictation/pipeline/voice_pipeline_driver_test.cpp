@@ -5,6 +5,7 @@
 #include "account/signin/firebase_auth_availability.h"
 #include "account/signin/identity_operation_error.h"
 #include "dictation/polish/expression_polish_audio_service.h"
+#include "dictation/polish/firebase_expression_polish_v2_service.h"
 #include "app/errors/reportable_error.h"
 #include "dictation/routes/voice_route_error.h"
 #include "scripted_voice_pipeline_host.h"
@@ -572,6 +573,77 @@ TEST_F(VoicePipelineDriverTest, ATokenHeldBackByTheKeyringIsToldAsTheKeyringAndT
         } else {
             EXPECT_NE(host->failureHUDMessages.first().toStdString(), "Venkal is waiting for the keyring to get your account back.");
         }
+        EXPECT_EQ(host->keptRecordingOffers, QList<QUuid> { id }) << "the take kept and offered";
+        EXPECT_EQ(host->keptRecordingSendAgainOffers, QList<bool> { true });
+    }
+}
+
+// A take that will wait on the keyring (the account not read back yet) tells that wait before
+// it is sent, where the person looks, not only once the wait ran out; a keyring that answers in
+// time still brings the words, and with the account at hand nothing of the sort is said.
+TEST_F(VoicePipelineDriverTest, ATakeThatWaitsOnTheKeyringTellsTheWaitBeforeItIsSent)
+{
+    const QString waiting = QStringLiteral("Venkal is waiting for the keyring to get your account back.");
+    for (const bool keyringHeld : { true, false }) {
+        SCOPED_TRACE(keyringHeld ? "the keyring holds the account back" : "the account at hand");
+        SetUp();
+        host->waitingForKeyring = keyringHeld;
+        host->processed = result(QStringLiteral("Polished."));
+        QStringList toldWhileSent;
+        QStringList statusWhileSent;
+        host->duringProcessing = [&] {
+            toldWhileSent = host->toasts;
+            statusWhileSent = host->statusMessages;
+        };
+        run();
+        ASSERT_EQ(host->processCalls, 1);
+        EXPECT_EQ(toldWhileSent.contains(waiting), keyringHeld) << toldWhileSent.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(statusWhileSent.contains(waiting), keyringHeld);
+        EXPECT_TRUE(host->failureHUDs.isEmpty()) << "the keyring answered: the words are delivered";
+        EXPECT_EQ(host->successes.size(), 1u);
+    }
+}
+
+// A request whose body the temporary disk refused never left this machine: the person reads
+// that the disk is full (never the network, never the keyring), and the take is kept with Send
+// again, for once there is room.
+TEST_F(VoicePipelineDriverTest, ARequestBodyTheDiskRefusedIsToldAsTheDiskAndTheTakeIsKept)
+{
+    const auto unwritten = [](int error) {
+        FirebaseExpressionPolishFailure failure;
+        failure.kind = FirebaseExpressionPolishFailure::Kind::file;
+        failure.description = QStringLiteral("The request body could not be written.");
+        failure.fileErrorNumber = error;
+        return voiceRouteError(failure);
+    };
+    struct Case {
+        const char* name;
+        VoiceRouteError error;
+        bool waitingForKeyring;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "the disk is full", unwritten(ENOSPC), false,
+            "The recording could not be sent: the disk is full. Free some space, then send it again." },
+        { "over the quota", unwritten(EDQUOT), false,
+            "The recording could not be sent: the disk is full. Free some space, then send it again." },
+        { "the disk is full while the keyring waits", unwritten(ENOSPC), true,
+            "The recording could not be sent: the disk is full. Free some space, then send it again." },
+        { "a write error", unwritten(EIO), false, "The recording could not be sent: Venkal could not prepare it." },
+        { "the network", VoiceRouteError::network(QStringLiteral("Connection refused")), false,
+            "Network or service is temporarily unavailable. Please try again in a moment." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        host->keptRecordingsFolder = folder.filePath(QStringLiteral("FailedRecordings/local"));
+        host->waitingForKeyring = c.waitingForKeyring;
+        const QUuid id = host->currentSession->id;
+        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { c.error });
+        run();
+        ASSERT_EQ(host->failureHUDs.size(), 1);
+        EXPECT_EQ(host->failureHUDs.first().toStdString(), "Try again");
+        EXPECT_EQ(host->failureHUDMessages.first().toStdString(), c.shown);
         EXPECT_EQ(host->keptRecordingOffers, QList<QUuid> { id }) << "the take kept and offered";
         EXPECT_EQ(host->keptRecordingSendAgainOffers, QList<bool> { true });
     }

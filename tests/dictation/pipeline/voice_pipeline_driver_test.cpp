@@ -531,8 +531,17 @@ TEST_F(VoicePipelineDriverTest, AFailedDictationNamesItsCause)
 // No token because the keyring holds the account back (its unlock prompt left waiting): the
 // person reads that the keyring is waited for, never a network fault, and the take is kept with
 // Send again. A token that timed out with the keyring answering is still the sign-in's own text.
+// A request whose body the temporary disk refused never left this machine: it reads as the full
+// disk (never the network, never the keyring), kept for once there is room.
 TEST_F(VoicePipelineDriverTest, ATokenHeldBackByTheKeyringIsToldAsTheKeyringAndTheTakeIsKept)
 {
+    const auto unwritten = [](int error) {
+        FirebaseExpressionPolishFailure failure;
+        failure.kind = FirebaseExpressionPolishFailure::Kind::file;
+        failure.description = QStringLiteral("The request body could not be written.");
+        failure.fileErrorNumber = error;
+        return voiceRouteError(failure);
+    };
     struct Case {
         const char* name;
         bool waitingForKeyring;
@@ -557,11 +566,22 @@ TEST_F(VoicePipelineDriverTest, ATokenHeldBackByTheKeyringIsToldAsTheKeyringAndT
             VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::serverError(
                 FirebaseBuiltinAgentServiceKind::expressionPolish, 503, QStringLiteral("unavailable"), std::nullopt)),
             "Try again", "Venkal is temporarily unavailable. Please try again later." },
+        { "the disk is full", false, unwritten(ENOSPC), "Try again",
+            "The recording could not be sent: the disk is full. Free some space, then send it again." },
+        { "over the quota", false, unwritten(EDQUOT), "Try again",
+            "The recording could not be sent: the disk is full. Free some space, then send it again." },
+        { "the disk is full while the keyring waits", true, unwritten(ENOSPC), "Try again",
+            "The recording could not be sent: the disk is full. Free some space, then send it again." },
+        { "a body the disk could not write", false, unwritten(EIO), "Try again",
+            "The recording could not be sent: Venkal could not prepare it." },
+        { "the network", false, VoiceRouteError::network(QStringLiteral("Connection refused")), "Try again",
+            "Network or service is temporarily unavailable. Please try again in a moment." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        host->keptRecordingsFolder = folder.filePath(QStringLiteral("FailedRecordings/local"));
+        // A folder of each case's own: the table is longer than the kept takes' bound.
+        host->keptRecordingsFolder = folder.filePath(QStringLiteral("FailedRecordings/") + QString::fromLatin1(c.name));
         host->waitingForKeyring = c.waitingForKeyring;
         const QUuid id = host->currentSession->id;
         host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { c.error });
@@ -601,51 +621,6 @@ TEST_F(VoicePipelineDriverTest, ATakeThatWaitsOnTheKeyringTellsTheWaitBeforeItIs
         EXPECT_EQ(statusWhileSent.contains(waiting), keyringHeld);
         EXPECT_TRUE(host->failureHUDs.isEmpty()) << "the keyring answered: the words are delivered";
         EXPECT_EQ(host->successes.size(), 1u);
-    }
-}
-
-// A request whose body the temporary disk refused never left this machine: the person reads
-// that the disk is full (never the network, never the keyring), and the take is kept with Send
-// again, for once there is room.
-TEST_F(VoicePipelineDriverTest, ARequestBodyTheDiskRefusedIsToldAsTheDiskAndTheTakeIsKept)
-{
-    const auto unwritten = [](int error) {
-        FirebaseExpressionPolishFailure failure;
-        failure.kind = FirebaseExpressionPolishFailure::Kind::file;
-        failure.description = QStringLiteral("The request body could not be written.");
-        failure.fileErrorNumber = error;
-        return voiceRouteError(failure);
-    };
-    struct Case {
-        const char* name;
-        VoiceRouteError error;
-        bool waitingForKeyring;
-        const char* shown;
-    };
-    const Case cases[] = {
-        { "the disk is full", unwritten(ENOSPC), false,
-            "The recording could not be sent: the disk is full. Free some space, then send it again." },
-        { "over the quota", unwritten(EDQUOT), false,
-            "The recording could not be sent: the disk is full. Free some space, then send it again." },
-        { "the disk is full while the keyring waits", unwritten(ENOSPC), true,
-            "The recording could not be sent: the disk is full. Free some space, then send it again." },
-        { "a write error", unwritten(EIO), false, "The recording could not be sent: Venkal could not prepare it." },
-        { "the network", VoiceRouteError::network(QStringLiteral("Connection refused")), false,
-            "Network or service is temporarily unavailable. Please try again in a moment." },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        host->keptRecordingsFolder = folder.filePath(QStringLiteral("FailedRecordings/local"));
-        host->waitingForKeyring = c.waitingForKeyring;
-        const QUuid id = host->currentSession->id;
-        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { c.error });
-        run();
-        ASSERT_EQ(host->failureHUDs.size(), 1);
-        EXPECT_EQ(host->failureHUDs.first().toStdString(), "Try again");
-        EXPECT_EQ(host->failureHUDMessages.first().toStdString(), c.shown);
-        EXPECT_EQ(host->keptRecordingOffers, QList<QUuid> { id }) << "the take kept and offered";
-        EXPECT_EQ(host->keptRecordingSendAgainOffers, QList<bool> { true });
     }
 }
 

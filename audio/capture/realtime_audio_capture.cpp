@@ -124,8 +124,14 @@ void RealtimeAudioCapture::receive(const AudioTapBuffer& buffer)
             broken = m_fileBroken;
         }
         if (!broken && m_writer) {
-            if (!m_writer->append(copy->data(), frames))
+            if (auto appended = m_writer->append(copy->data(), frames); !appended) {
+                {
+                    std::lock_guard lock(m_lock);
+                    if (!m_failed)
+                        m_endingErrorNumber = appended.error().code();
+                }
                 fail(Ending::fileBroken);
+            }
         }
         m_slots.release();
     });
@@ -150,6 +156,12 @@ bool RealtimeAudioCapture::hasEnded() const
 {
     std::lock_guard guard(m_lock);
     return m_failed;
+}
+
+int RealtimeAudioCapture::endingErrorNumber() const
+{
+    std::lock_guard guard(m_lock);
+    return m_endingErrorNumber;
 }
 
 bool RealtimeAudioCapture::stop()

@@ -45,6 +45,9 @@ public:
     bool stop();
     // Whether the capture ended before stop(); from any thread.
     bool hasEnded() const;
+    // errno of the write that ended the capture (ENOSPC: the disk is full); 0 when no write
+    // did (the input went away, the converter or the sink failed). From any thread.
+    int endingErrorNumber() const;
 
     double peak() const;
     double average() const;
@@ -67,6 +70,7 @@ private:
     bool m_accepting = false;
     bool m_failed = false;
     bool m_fileBroken = false;
+    int m_endingErrorNumber = 0;
     double m_peak = 0;
     double m_average = 0;
     std::unique_ptr<RealtimePCMWriter> m_writer;  // used on the queue only

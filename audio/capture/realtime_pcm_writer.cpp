@@ -18,7 +18,7 @@ Result<std::unique_ptr<RealtimePCMWriter>, AudioRecordingFailure> RealtimePCMWri
         return Unexpected { AudioRecordingFailure::capture(RealtimeAudioCaptureError::invalidFormat) };
     writer->m_file = std::make_unique<WavFileWriter>();
     if (!writer->m_file->open(filePath, PcmSampleConverter::kOutputRate, 1))
-        return Unexpected { AudioRecordingFailure::platform(writer->m_file->errorString()) };
+        return Unexpected { AudioRecordingFailure::platform(writer->m_file->errorString(), writer->m_file->errorNumber()) };
     writer->m_sink = std::move(sink);
     return writer;
 }
@@ -63,7 +63,7 @@ Result<Done, AudioRecordingFailure> RealtimePCMWriter::convert(const float* inte
 {
     return m_converter->convert(interleaved, frames, ending, [this](const QByteArray& pcm) -> Result<Done, AudioRecordingFailure> {
         if (m_file && !m_file->write(pcm))
-            return Unexpected { AudioRecordingFailure::platform(m_file->errorString()) };
+            return Unexpected { AudioRecordingFailure::platform(m_file->errorString(), m_file->errorNumber()) };
         if (m_sink)
             return m_sink(pcm);
         return Done {};

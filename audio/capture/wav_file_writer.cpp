@@ -172,7 +172,8 @@ void WavFileWriter::close()
 
 bool WavFileWriter::fail(const char* what)
 {
-    m_error = QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+    m_errorNumber = errno;
+    m_error = QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(m_errorNumber)));
     return false;
 }
 

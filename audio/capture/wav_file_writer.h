@@ -38,6 +38,8 @@ public:
     void close();
 
     const QString& errorString() const { return m_error; }
+    // errno of the last failure (ENOSPC: the disk is full); 0 while none.
+    int errorNumber() const { return m_errorNumber; }
     std::uint64_t dataBytes() const { return m_dataBytes; }
 
     static QByteArray header(int sampleRate, int channels, std::uint32_t dataBytes);
@@ -51,6 +53,7 @@ private:
     // The first byte of a sample split across two writes.
     std::optional<char> m_pendingByte;
     QString m_error;
+    int m_errorNumber = 0;
 };
 
 }  // namespace venkal

@@ -177,9 +177,13 @@ QCoro::Task<AudioRecorder::StartResult> AudioRecorder::start(std::optional<Audio
 
     std::shared_ptr<AudioRecordingDriver> driver = m_driver;
     lifecycleQueue().async([driver, control, caller, anchor, id, inputDevice, sink = std::move(realtimePCMSink)] {
-        driver->setOnInterrupted([control, anchor, id](std::optional<QString> file) {
+        // The driver calls this from its own work, so it is alive while the handler runs; a
+        // shared owner here would keep it alive through its own handler.
+        AudioRecordingDriver* reporting = driver.get();
+        driver->setOnInterrupted([control, anchor, id, reporting](std::optional<QString> file) {
+            const int why = reporting->interruptionErrorNumber();
             control->markInterrupted(std::move(file));
-            onMainActor(anchor, [id](AudioRecorder& recorder) { recorder.interrupted(id); });
+            onMainActor(anchor, [id, why](AudioRecorder& recorder) { recorder.interrupted(id, why); });
         });
         if (control->isCancelled()) {
             caller->resolve(Unexpected { AudioRecordingFailure::cancelled() });
@@ -244,12 +248,13 @@ void AudioRecorder::resetStartingPhase(const QUuid& id)
     m_lifecycleID.reset();
 }
 
-void AudioRecorder::interrupted(const QUuid& id)
+void AudioRecorder::interrupted(const QUuid& id, int errorNumber)
 {
     if (m_lifecycleID != id)
         return;
     if ((m_phase != Phase::starting && m_phase != Phase::recording) || !m_lifecycleControl)
         return;
+    m_interruptionErrorNumber = errorNumber;
     beginFinalization(id, m_lifecycleControl,
         m_phase == Phase::recording ? FinalizationOwner::interruption : FinalizationOwner::discard);
 }

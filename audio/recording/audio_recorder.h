@@ -86,6 +86,9 @@ public:
     // Receives the file (or none) of a recording that ended without being asked; it then owns
     // the file. Without a handler such a file is deleted.
     void setOnInterrupted(std::function<void(std::optional<QString>)> handler) { m_onInterrupted = std::move(handler); }
+    // Why the recording whose file the handler receives ended, as errno (ENOSPC: its disk is
+    // full); 0 when nothing said (the input went away). Valid while the handler runs.
+    int interruptionErrorNumber() const { return m_interruptionErrorNumber; }
 
 Q_SIGNALS:
     void lifecycleStateChanged(venkal::AudioRecorder::LifecycleState state);
@@ -102,7 +105,7 @@ private:
         AudioRecorder* recorder;
     };
 
-    void interrupted(const QUuid& id);
+    void interrupted(const QUuid& id, int errorNumber);
     std::shared_ptr<Finalization> beginFinalization(const QUuid& id,
         const std::shared_ptr<AudioRecordingLifecycleControl>& control, FinalizationOwner owner);
     void publishLifecycleState();
@@ -127,6 +130,7 @@ private:
     AudioInputDeviceSwitchResult m_lastSwitch;
     AudioInputDeviceRestoreResult m_lastRestore;
     std::function<void(std::optional<QString>)> m_onInterrupted;
+    int m_interruptionErrorNumber = 0;
     LifecycleState m_lastPublishedLifecycleState = LifecycleState::idle;
 };
 

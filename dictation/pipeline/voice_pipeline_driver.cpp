@@ -255,8 +255,30 @@ QString networkOrServiceUnavailable(InterfaceLanguage language)
         QStringLiteral("Network or service is temporarily unavailable. Please try again in a moment."));
 }
 
+QString keyringWaitText(InterfaceLanguage language)
+{
+    return localized(language, QStringLiteral("Venkal 正在等待密钥环，以恢复你的账号。"),
+        QStringLiteral("Venkal is waiting for the keyring to get your account back."));
+}
+
+// A take sent while the keyring holds the account back waits for the keyring (its token's
+// wait runs for many seconds): the person is told so at once, on the processing HUD, not only
+// once the wait has run out. The run goes on: a keyring that answers still brings the words.
+void tellTheKeyringWaitIfAny(VoicePipelineHost& host)
+{
+    if (!host.isWaitingForKeyring())
+        return;
+    const QString text = keyringWaitText(host.interfaceLanguage());
+    host.setStatusMessage(text);
+    host.showToast(text, VoicePipelineDriver::kKeyringWaitToastSeconds);
+}
+
 QString failureMessage(const VoicePipelineError& error, InterfaceLanguage language)
 {
+    // The request never left this machine, its body unwritten (the temporary disk full): the
+    // network is fine, and what helps is room on the disk.
+    if (const std::optional<VoiceRouteError>& route = error.routeError(); route && route->requestBodyError() != 0)
+        return VoicePipelineDriver::unsentRecordingText(route->requestBodyError(), language);
     if (const FirebaseBuiltinAgentServiceError* backend = error.backendError()) {
         if (std::optional<QString> specific = VoiceProcessingFailureTexts::specificVoiceProcessingMessage(*backend, language))
             return *specific;
@@ -452,14 +474,11 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
     // request's wait running out on it, told as a time-out or as a request that never got an
     // answer: no request left without a token): what the person waited for was the keyring, and
     // the network is fine; the take is kept as for any failure.
-    const bool keyringHeldTheAccount = error.routeError()
+    const bool keyringHeldTheAccount = error.routeError() && error.routeError()->requestBodyError() == 0
         && (error.routeError()->identityError() || error.routeError()->kind() == VoiceRouteError::Kind::timedOut
             || error.routeError()->kind() == VoiceRouteError::Kind::network)
         && host.isWaitingForKeyring();
-    QString message = keyringHeldTheAccount
-        ? localized(language, QStringLiteral("Venkal 正在等待密钥环，以恢复你的账号。"),
-              QStringLiteral("Venkal is waiting for the keyring to get your account back."))
-        : failureMessage(error, language);
+    QString message = keyringHeldTheAccount ? keyringWaitText(language) : failureMessage(error, language);
     // A refusal of this version is no failure of this dictation: the update it asks for is put
     // in force and the user reads that, whatever the route.
     if (serviceError) {
@@ -568,6 +587,7 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
         }
     }
     const QString uploadPath = run.trim->processedFilePath;
+    tellTheKeyringWaitIfAny(*host);
 
     if (host->isSmartProcessingVoiceCommandSession(session)) {
         QCoro::Task<std::optional<VoiceRouteError>> flow

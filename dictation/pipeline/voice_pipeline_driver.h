@@ -39,6 +39,9 @@ public:
     static constexpr double kDoubleTapCaptureLimitSeconds = 0.5;
     static constexpr double kQualityToastSeconds = 2.4;
     static constexpr double kFailureHUDSeconds = 2.6;
+    // Long enough to be read; not the wait's whole length, as a toast outlives the presentation
+    // it was put on (a keyring that answers brings the words, whose HUD must not say it waits).
+    static constexpr double kKeyringWaitToastSeconds = 5.0;
 
     // The host is held weakly: once it is gone the run stops at its next step.
     static QCoro::Task<void> run(std::weak_ptr<VoicePipelineHost> host, QUuid taskID, QDateTime stopRequestedAt,

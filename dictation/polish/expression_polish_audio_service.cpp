@@ -34,6 +34,7 @@ ExpressionPolishAudioFailure polishV1FileFailure(const MultipartUploadError& err
     failure.kind = FirebaseExpressionPolishFailure::Kind::file;
     failure.description = QStringLiteral("The request body %1 could not be written (%2).")
                               .arg(QFileInfo(error.fileName).fileName(), error.description);
+    failure.fileErrorNumber = error.errorNumber;
     return ExpressionPolishAudioFailure { std::nullopt, failure };
 }
 

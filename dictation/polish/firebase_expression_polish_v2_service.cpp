@@ -104,6 +104,7 @@ FirebaseExpressionPolishFailure polishFileFailure(const MultipartUploadError& er
     failure.kind = FirebaseExpressionPolishFailure::Kind::file;
     failure.description = QStringLiteral("The request body %1 could not be written (%2).")
                               .arg(QFileInfo(error.fileName).fileName(), error.description);
+    failure.fileErrorNumber = error.errorNumber;
     return failure;
 }
 

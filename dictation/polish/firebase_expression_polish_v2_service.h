@@ -61,6 +61,9 @@ struct FirebaseExpressionPolishFailure {
     std::optional<RuntimeAdmissionServiceError> admission;
     // Safe for logs: no header, token, permit or body.
     QString description;
+    // For `file`: the system's error number of the body file's failure (ENOSPC: the disk is
+    // full), 0 when none was given.
+    int fileErrorNumber = 0;
     // The connection closed with no answer once the body had gone out (directly or through
     // the broker): the backend may or may not have the recording.
     bool closedUnanswered = false;

@@ -35,6 +35,8 @@ namespace {
 constexpr quint32 kEscapeKeyCode = 53;
 // Long enough to be read on a processing HUD that may give way to the result soon after.
 constexpr double kEndedTakeToastSeconds = 4.0;
+// A press within this moment of the end being told was on its way before the person saw it.
+constexpr double kPressMeantForTheEndedTakeSeconds = 3.0;
 
 QString inputCancelledLifecycleID(const QUuid& id)
 {
@@ -339,6 +341,12 @@ bool RecordingControlService::dismissActiveHUDViaEscape()
 
 // --- Interruption ----------------------------------------------------------------------------
 
+bool RecordingControlService::pressMeantForTheEndedTake()
+{
+    const std::optional<double> told = std::exchange(m_endedTakeToldAt, std::nullopt);
+    return told && m_clock->uptime() - *told < kPressMeantForTheEndedTakeSeconds;
+}
+
 void RecordingControlService::handleRecordingInterruption(const std::optional<QString>& fileURL)
 {
     // The recorder hands us the partial file and we own it now.
@@ -358,9 +366,11 @@ void RecordingControlService::handleRecordingInterruption(const std::optional<QS
     // there, and they are told so where they look.
     if (fileURL && recording.session()) {
         m_endedTakeFile = fileURL;
+        m_endedTakeErrorNumber = m_recorder ? m_recorder->interruptionErrorNumber() : 0;
         if (startVoiceProcessingTask(m_clock->now(), m_clock->uptime())) {
             m_hub->analytics().logEvent(QStringLiteral("voice_capture_interrupted"), {});
-            setStatusMessage(recording_texts::recordingInterruptedKept(language()));
+            setStatusMessage(recording_texts::recordingInterruptedKept(language(), m_endedTakeErrorNumber));
+            m_endedTakeToldAt = m_clock->uptime();
             qCInfo(lcRecordingControl) << "the recorder ended the recording by itself; what it holds is processed";
             return;
         }
@@ -408,7 +418,7 @@ QCoro::Task<std::optional<QString>> RecordingControlService::stopRecorderForProc
     m_lastStopEndedByItself = m_endedTakeFile.has_value();
     if (std::optional<QString> ended = std::exchange(m_endedTakeFile, std::nullopt)) {
         // On the processing HUD just shown: the recording did not end as the person asked.
-        statusHUD().showToast(recording_texts::recordingInterruptedKept(language()), kEndedTakeToastSeconds);
+        statusHUD().showToast(recording_texts::recordingInterruptedKept(language(), m_endedTakeErrorNumber), kEndedTakeToastSeconds);
         co_return ended;
     }
     QCoro::Task<std::optional<QString>> stopping = m_recorder->stop();

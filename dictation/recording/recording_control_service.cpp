@@ -52,6 +52,7 @@
 #include <QLoggingCategory>
 #include <QUrl>
 
+#include <cerrno>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcRecordingControl, "venkal.recording")
@@ -161,6 +162,13 @@ void RecordingControlService::toggleRecording(const VoiceCaptureOperation& opera
             refuseBusyStop();
         return;
     }
+    // The take ended by itself a moment ago (the disk full, the microphone gone), while the
+    // person still saw themselves recording: their press was meant to stop it, and starts no
+    // second take.
+    if (pressMeantForTheEndedTake()) {
+        qCInfo(lcRecordingControl) << "a press right after the take ended by itself is that take's stop; nothing starts";
+        return;
+    }
     QCoro::Task<void> start = startAdmittedRecording(operation, agentID, analyticsEntrySource, analyticsSurface, invocation);
     QCoro::connect(std::move(start), this, [] { });
 }
@@ -230,6 +238,8 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     QPointer<RecordingControlService> self(this);
     if (!m_hub || !m_recorder)
         co_return;
+    // A take the person starts is no stop of one that ended before it.
+    m_endedTakeToldAt.reset();
     // Read before any waiting: a demo re-armed while this start waits does not take the
     // recording that an older arming asked for.
     const QUuid onboardingActivation = m_hub->userData().onboardingVozudiRidiLifecycle().activationID;
@@ -429,12 +439,16 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
             : CaughtError(PlatformErrorDescription { failure->message().isEmpty()
                     ? QStringLiteral("The recording could not start.")
                     : failure->message() });
-        const QString message = m_hub->localizedErrorMessage(caught);
+        // No room for the recording's file: the person reads that the disk is full where they
+        // pressed, not only in the error center (a full disk is no fault of the microphone's).
+        const bool diskFull = failure->kind() == AudioRecordingFailure::Kind::platform
+            && (failure->code() == ENOSPC || failure->code() == EDQUOT);
+        const QString message = diskFull ? recording_texts::recordingStartDiskFull(language()) : m_hub->localizedErrorMessage(caught);
         setStatusMessage(recording_texts::failedToStartRecording(language(), message));
         if (!VenkalHUDPresentationArbiter::shared().hasVisiblePresentation() && !statusHUD().isVisible()) {
             const QString title = VenkalCopy(language()).recordingStartFailureTitle(failure->recorderError());
             m_hub->errorCenter().recordAppError(title, message, QStringLiteral("voice_input"), std::nullopt, {});
-            presentErrorHUD(title, message, false, 2.6);
+            presentErrorHUD(title, message, diskFull, 2.6);
         }
         co_return;
     }

@@ -187,6 +187,8 @@ public:
     // recorded up to then is processed as if the person had stopped there, and the person is
     // told on the processing HUD; without a file (or with a task running) it is cancelled.
     void handleRecordingInterruption(const std::optional<QString>& fileURL);
+    // Whether a press now is the stop of a take that ended by itself a moment ago; asked once.
+    bool pressMeantForTheEndedTake();
     // "Send again" on a kept recording: the same dictation processed again as the tracked
     // task; refused (and said so) while another task runs.
     void resendFailedRecording(const RecordingSession& session);
@@ -254,6 +256,11 @@ private:
     QString m_recordingLifecycleID;
     // The file of a recording that ended by itself, until its processing task takes it.
     std::optional<QString> m_endedTakeFile;
+    // Why that take ended, as errno (the disk full); 0 for the microphone.
+    int m_endedTakeErrorNumber = 0;
+    // When the person was told that a take ended by itself (uptime): a press soon after was
+    // meant to stop that take, seen as still recording, and starts none. Taken by that press.
+    std::optional<double> m_endedTakeToldAt;
     // The last stop for processing gave the file of a recording that had ended by itself.
     bool m_lastStopEndedByItself = false;
 };

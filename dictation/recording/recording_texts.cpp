@@ -3,6 +3,8 @@
 #include "account/signin/identity_operation_error.h"
 #include "app/localization/interface_language.h"
 
+#include <cerrno>
+
 namespace venkal::recording_texts {
 
 using interface_language::localized;
@@ -171,8 +173,33 @@ bool isNoAccountFailure(const IdentityOperationError& error)
         || error.isServiceError(FirebaseAuthServiceError::Kind::notSignedIn);
 }
 
-QString recordingInterruptedKept(InterfaceLanguage language)
+QString recordingStartDiskFull(InterfaceLanguage language)
 {
+    return textInRow(language,
+        { "The disk is full. Free some space, then record again.",
+            "El disco está lleno. Libera algo de espacio y vuelve a grabar.",
+            "Der Datenträger ist voll. Gib etwas Speicherplatz frei und nimm dann erneut auf.",
+            "Le disque est plein. Libérez de l’espace, puis enregistrez à nouveau.",
+            "O disco está cheio. Libere algum espaço e grave novamente.",
+            "磁盘已满。请释放一些空间，然后重新录音。",
+            "ディスクがいっぱいです。空き容量を確保してから、もう一度録音してください。",
+            "디스크가 가득 찼습니다. 공간을 확보한 다음 다시 녹음하세요." });
+}
+
+QString recordingInterruptedKept(InterfaceLanguage language, int errorNumber)
+{
+    // The disk the take is written to filled up: the microphone is fine, and naming it would
+    // send the person to the wrong place.
+    if (errorNumber == ENOSPC || errorNumber == EDQUOT)
+        return textInRow(language,
+            { "The recording stopped: the disk is full. What you said until then is being processed.",
+                "La grabación se detuvo: el disco está lleno. Lo que dijiste hasta entonces se está procesando.",
+                "Die Aufnahme wurde beendet: Der Datenträger ist voll. Was du bis dahin gesagt hast, wird verarbeitet.",
+                "L’enregistrement s’est arrêté : le disque est plein. Ce que vous avez dit jusque-là est en cours de traitement.",
+                "A gravação parou: o disco está cheio. O que você disse até então está sendo processado.",
+                "录音已停止：磁盘已满。停止前所说的内容正在处理。",
+                "録音が停止しました：ディスクがいっぱいです。それまでに話した内容を処理しています。",
+                "녹음이 중단되었습니다: 디스크가 가득 찼습니다. 그때까지 말한 내용을 처리하고 있습니다." });
     return textInRow(language,
         { "The microphone stopped. What you said until then is being processed.",
             "El micrófono se detuvo. Lo que dijiste hasta entonces se está procesando.",

@@ -40,9 +40,12 @@ QString recordingCannotBeProcessed(InterfaceLanguage language, bool noAccount);
 // Whether a sign-in failure means that no account can be had here (no sign-in configuration,
 // nobody signed in), rather than the network or the service out of reach.
 bool isNoAccountFailure(const IdentityOperationError& error);
-// The recording ended by itself and what it holds is processed.
-QString recordingInterruptedKept(InterfaceLanguage language);
+// The recording ended by itself and what it holds is processed; `errorNumber` is why it
+// ended, as errno (ENOSPC: the disk it was written to is full), 0 for the microphone.
+QString recordingInterruptedKept(InterfaceLanguage language, int errorNumber = 0);
 QString recordingInterrupted(InterfaceLanguage language);
+// Why a recording could not start when the disk its file goes to is full.
+QString recordingStartDiskFull(InterfaceLanguage language);
 // The status when a built-in assistant is missing and cannot be restored; `kind` is the
 // built-in kind (0 dictation, 1 voice translation, 3 smart actions).
 QString builtInAgentUnavailable(InterfaceLanguage language, int kind);

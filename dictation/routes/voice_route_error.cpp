@@ -29,6 +29,15 @@ VoiceRouteError VoiceRouteError::network(QString detail)
     return routeError;
 }
 
+VoiceRouteError VoiceRouteError::unwrittenRequestBody(QString detail, int errorNumber)
+{
+    // Told apart from the network by its cause alone: it too never reached the service, and the
+    // take is kept for it as for any request that got no answer.
+    VoiceRouteError routeError = network(std::move(detail));
+    routeError.m_requestBodyError = errorNumber;
+    return routeError;
+}
+
 VoiceRouteError VoiceRouteError::professionalAssistantPreparing(QString agentName)
 {
     VoiceRouteError routeError(Kind::professionalAssistantPreparing);
@@ -132,7 +141,8 @@ QString VoiceRouteError::message(InterfaceLanguage language) const
 
 bool VoiceRouteError::operator==(const VoiceRouteError& other) const
 {
-    if (m_kind != other.m_kind || m_text != other.m_text || m_backend != other.m_backend)
+    if (m_kind != other.m_kind || m_text != other.m_text || m_backend != other.m_backend
+        || m_requestBodyError != other.m_requestBodyError)
         return false;
     if (m_admission.has_value() != other.m_admission.has_value()
         || (m_admission && m_admission->kind() != other.m_admission->kind()))
@@ -177,9 +187,10 @@ VoiceRouteError voiceRouteError(const FirebaseExpressionPolishFailure& failure)
         if (failure.admission)
             return VoiceRouteError::admission(*failure.admission);
         break;
+    case Kind::file:
+        return VoiceRouteError::unwrittenRequestBody(failure.description, failure.fileErrorNumber);
     case Kind::hostNotFound:
     case Kind::network:
-    case Kind::file:
         break;
     }
     return VoiceRouteError::network(failure.description);

@@ -44,6 +44,9 @@ public:
     static VoiceRouteError identity(IdentityOperationError error);
     static VoiceRouteError timedOut() { return VoiceRouteError(Kind::timedOut); }
     static VoiceRouteError network(QString detail);
+    // The request never left: its body could not be written on this machine, with the
+    // system's error number (ENOSPC: the disk is full).
+    static VoiceRouteError unwrittenRequestBody(QString detail, int errorNumber);
     static VoiceRouteError emptyOutput() { return VoiceRouteError(Kind::emptyOutput); }
     static VoiceRouteError professionalAssistantPreparing(QString agentName);
     static VoiceRouteError professionalAssistantSetupFailed(QString agentName);
@@ -73,6 +76,9 @@ public:
     // The assistant's name for the two assistant cases; the detail of the network and
     // parameter cases.
     const QString& text() const { return m_text; }
+    // The system's error number of a request body that could not be written; 0 for any other
+    // failure, a network's among them.
+    int requestBodyError() const { return m_requestBodyError; }
 
     // The user's message of the cases this Part owns ("No suitable destination matched this
     // voice input."); the backend's and identity's own messages for theirs.
@@ -91,6 +97,7 @@ private:
     std::optional<FirebaseAuthenticatedServiceError> m_assistant;
     std::shared_ptr<const ReportableError> m_reported;
     QString m_text;
+    int m_requestBodyError = 0;
 };
 
 // The error of a failed polish request, as the routes pass it on.

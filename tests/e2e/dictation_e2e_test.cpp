@@ -1368,6 +1368,45 @@ TEST_F(AccountSessionEndToEnd, ACancelledUnlockPromptIsNotRaisedAgainAndAnUnlock
     e2eSay(QStringLiteral("PASSED the account came back after an unlock elsewhere: ") + account);
 }
 
+// The keyring's daemon gone with a stored guest in it: a dictation made then waits for the
+// keyring. The person is told so, as an alert where they look, as soon as the take goes to be
+// sent, not only once its wait has run out (until then it read "Processing" alone); then, the
+// wait run out, the take is kept and offered with Send again.
+TEST_F(AccountSessionEndToEnd, ADictationThatWaitsOnAGoneKeyringTellsTheWaitAtOnceAndStaysKept)
+{
+    const QString started = startOnTheProfileAPersonHas(false);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->desktop().killKeyring(), QString());
+    ASSERT_EQ(session->restartVenkal(), QString());
+    const auto log = [&] { return session->venkal().output(); };
+    ASSERT_TRUE(waitUntil([&] { return log().contains("keyring notice: "); }, "the keyring told as gone"))
+        << log().right(3000).toStdString();
+    ASSERT_EQ(placeTheCaretInTheField(), QString());
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listening());
+    const QString waits = QStringLiteral("Venkal is waiting for the keyring to get your account back.");
+    const qsizetype logFrom = log().size();
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return reader.heard.alertsAnnounced().contains(waits); }, "the wait told"))
+        << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
+        << log().mid(logFrom).right(4000).toStdString();
+    EXPECT_FALSE(reader.heard.alert(QStringLiteral("Waiting for the keyring")).has_value())
+        << "told only once the wait had run out";
+    EXPECT_LT(log().indexOf("is kept and offered: Send again, Discard", logFrom), 0) << "told only once the take had failed";
+    // Its wait runs out on the gone keyring: the take is kept, offered and told as the keyring's.
+    std::optional<AccessibilityEventRecorder::Event> told;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (told = reader.heard.alert(QStringLiteral("Waiting for the keyring"))).has_value(); },
+        int(testWaitDeadline().count()) + 40'000))
+        << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
+        << log().mid(logFrom).right(4000).toStdString();
+    EXPECT_EQ(told->description, waits);
+    EXPECT_GE(log().indexOf("is kept and offered: Send again, Discard", logFrom), 0) << log().mid(logFrom).right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return e2eKeptRecordings(*session).size() == 1; }, "the take kept"))
+        << e2eKeptRecordings(*session).join(u' ').toStdString();
+    e2eSay(QStringLiteral("PASSED the wait on a gone keyring was told at once and the take kept"));
+}
+
 // The keyring locked at the start and its unlock prompt left up, unanswered, for a stored guest
 // and for a signed-in account: a dictation made then has no account to go out with. When its
 // request's time runs out the person is told, as an alert where they look, that Venkal waits for

@@ -1392,6 +1392,110 @@ TEST_F(RecordingFaultsEndToEnd, ADiskThatFillsDuringTheTakeKeepsTheWordsRecorded
         << session->venkal().output().mid(logFrom).right(4000).toStdString();
 }
 
+// The temporary disk fills up halfway through a dictation: the person is told where they look
+// (read as a screen reader reads it) that the disk is full, as the take ends and again when it
+// cannot be sent (its request's body has no room there either), never that the microphone
+// stopped or that the network is down; the take is kept and offered with Send again.
+TEST_F(RecordingFaultsEndToEnd, ATakeTheFullTemporaryDiskEndsIsToldAsTheDiskAndKeptNeverAsTheMicrophoneOrTheNetwork)
+{
+    bool refused = false;
+    const QString onASmallDisk = startWithTheTemporaryFolderOnASmallDisk(refused);
+    if (refused)
+        GTEST_SKIP() << onASmallDisk.toStdString();
+    ASSERT_EQ(onASmallDisk, QString());
+    const std::vector<float> firstHalf(clip.samples.begin(), clip.samples.begin() + qsizetype(clip.samples.size() / 4) * 2);
+    const std::vector<float> secondHalf(clip.samples.begin() + qsizetype(firstHalf.size()), clip.samples.end());
+    ASSERT_TRUE(intoTheField().isEmpty());
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listening());
+    const qsizetype logFrom = session->venkal().output().size();
+    const QString recording = startRecording();
+    ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
+    session->microphone().play(firstHalf);
+    ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough(); }, "the first half of the words"));
+    ASSERT_TRUE(fillTheSmallDisk(theSmallDisk() + QStringLiteral("/filler"), 0));
+    session->microphone().play(secondHalf);
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("the recorder ended the recording by itself", logFrom) >= 0; },
+        "the recording's end at the full disk"))
+        << session->venkal().output().mid(logFrom).right(4000).toStdString();
+    session->microphone().release();
+
+    const QString ended = QStringLiteral("The recording stopped: the disk is full. What you said until then is being processed.");
+    EXPECT_TRUE(waitUntil([&] { return reader.heard.alertsAnnounced().contains(ended); }, "the end told as the disk's"))
+        << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+    std::optional<AccessibilityEventRecorder::Event> told;
+    EXPECT_TRUE(waitUntil([&] { return (told = reader.heard.alert(QStringLiteral("Try again"))).has_value(); }, "the failure told on its panel"))
+        << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
+        << session->venkal().output().mid(logFrom).right(4000).toStdString();
+    if (told) {
+        EXPECT_EQ(told->description.toStdString(),
+            "The recording could not be sent: the disk is full. Free some space, then send it again.");
+    }
+    EXPECT_FALSE(reader.heard.alertsAnnounced().contains(
+        QStringLiteral("The microphone stopped. What you said until then is being processed.")));
+    EXPECT_TRUE(e2ePolishRequests(*session).isEmpty()) << "a request went out with no body";
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("is kept and offered: Send again, Discard", logFrom) >= 0; },
+        "the take kept and offered"))
+        << session->venkal().output().mid(logFrom).right(4000).toStdString();
+    EXPECT_EQ(keptRecordings().size(), 1) << keptRecordings().join(QLatin1Char(' ')).toStdString();
+}
+
+// No room at all on the temporary disk: the recording cannot start, and the person reads why
+// where they pressed (read as a screen reader reads it), not only in the error center.
+TEST_F(RecordingFaultsEndToEnd, ARecordingWithNoRoomOnTheTemporaryDiskSaysTheDiskIsFullWhereItWasStarted)
+{
+    bool refused = false;
+    const QString onASmallDisk = startWithTheTemporaryFolderOnASmallDisk(refused);
+    if (refused)
+        GTEST_SKIP() << onASmallDisk.toStdString();
+    ASSERT_EQ(onASmallDisk, QString());
+    ASSERT_TRUE(fillTheSmallDisk(theSmallDisk() + QStringLiteral("/filler"), 0));
+    ASSERT_TRUE(intoTheField().isEmpty());
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listening());
+    ASSERT_GE(session->doubleTapControl(), 0);
+    std::optional<AccessibilityEventRecorder::Event> told;
+    ASSERT_TRUE(waitUntil([&] { return (told = reader.heard.alert(QStringLiteral("Recording failed to start."))).has_value(); },
+        "the failed start told"))
+        << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(told->description.toStdString(), "The disk is full. Free some space, then record again.");
+    EXPECT_TRUE(onTheSmallDisk().filter(QRegularExpression(QStringLiteral("\\.wav$"))).isEmpty()) << "a broken file left behind";
+}
+
+// A voice command the full temporary disk ends at once, while the person still sees themselves
+// recording: their chord pressed to stop it right after it ended is that take's stop, and starts
+// no second take (which the full disk would end at once, offered as a take of its own).
+TEST_F(RecordingFaultsEndToEnd, TheStopChordPressedRightAfterTheFullDiskEndedAVoiceCommandStartsNoSecondTake)
+{
+    bool refused = false;
+    const QString onASmallDisk = startWithTheTemporaryFolderOnASmallDisk(refused);
+    if (refused)
+        GTEST_SKIP() << onASmallDisk.toStdString();
+    ASSERT_EQ(onASmallDisk, QString());
+    ASSERT_TRUE(fillTheSmallDisk(theSmallDisk() + QStringLiteral("/filler"), 4096));
+    const auto log = [&] { return session->venkal().output(); };
+    const qsizetype logFrom = log().size();
+    const auto endsByItself = [&] { return log().mid(logFrom).count("the recorder ended the recording by itself"); };
+    ASSERT_GE(session->pressVoiceCommandChord(), 0);
+    ASSERT_TRUE(waitUntil([&] { return session->statusHudShown() || endsByItself() > 0; }, "the voice command recording"))
+        << log().mid(logFrom).right(4000).toStdString();
+    session->microphone().play(clip.samples);
+    ASSERT_TRUE(waitUntil([&] { return endsByItself() > 0; }, "the recording's end at the full disk"))
+        << log().mid(logFrom).right(4000).toStdString();
+    // The person's stop, a moment after the end.
+    ASSERT_GE(session->pressVoiceCommandChord(), 0);
+    const char taken[] = "a press right after the take ended by itself is that take's stop; nothing starts";
+    ASSERT_TRUE(waitUntil([&] { return log().indexOf(taken, logFrom) >= 0 || endsByItself() > 1; }, "the chord taken as the stop, or a second take"))
+        << log().mid(logFrom).right(4000).toStdString();
+    session->microphone().release();
+    ASSERT_TRUE(waitUntil([&] { return log().indexOf("is kept and offered: Send again, Discard", logFrom) >= 0; }, "the take kept and offered"))
+        << log().mid(logFrom).right(4000).toStdString();
+    EXPECT_EQ(endsByItself(), 1) << "the stop started a second take:\n" << log().mid(logFrom).right(4000).toStdString();
+    EXPECT_GE(log().indexOf(taken, logFrom), 0);
+    EXPECT_EQ(log().mid(logFrom).count("is kept and offered: Send again, Discard"), 1) << log().mid(logFrom).right(4000).toStdString();
+}
+
 // The kept-takes disk fills while a take is sent again (its working copy made, the upload under
 // way) and the backend fails it again: the take is the one already kept, whole, and stays kept
 // and offered with Send again, never told as one that could not be kept; once there is room,

@@ -2,14 +2,17 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace venkal {
 namespace {
 
 constexpr char crlf[] = "\r\n";
 
-MultipartUploadError fileError(MultipartUploadError::Kind kind, const QFile& file)
+// `cause` is errno as the failed call left it, read before anything else can change it.
+MultipartUploadError fileError(MultipartUploadError::Kind kind, const QFile& file, int cause = 0)
 {
-    return MultipartUploadError { kind, QFileInfo(file.fileName()).fileName(), file.errorString() };
+    return MultipartUploadError { kind, QFileInfo(file.fileName()).fileName(), file.errorString(), cause };
 }
 
 } // namespace
@@ -37,8 +40,9 @@ Result<std::unique_ptr<MultipartUploadWriter>, MultipartUploadError> MultipartUp
 
 Result<Done, MultipartUploadError> MultipartUploadWriter::append(const QByteArray& bytes)
 {
+    errno = 0;
     if (!m_handle->isOpen() || m_handle->write(bytes) != bytes.size())
-        return Unexpected { fileError(MultipartUploadError::Kind::write, *m_handle) };
+        return Unexpected { fileError(MultipartUploadError::Kind::write, *m_handle, errno) };
     return Done {};
 }
 
@@ -82,8 +86,9 @@ Result<Done, MultipartUploadError> MultipartUploadWriter::appendFileContents(con
             return Unexpected { fileError(MultipartUploadError::Kind::read, input) };
         if (read == 0)
             break;
+        errno = 0;
         if (m_handle->write(block.constData(), read) != read)
-            return Unexpected { fileError(MultipartUploadError::Kind::write, *m_handle) };
+            return Unexpected { fileError(MultipartUploadError::Kind::write, *m_handle, errno) };
     }
     return Done {};
 }
@@ -92,8 +97,9 @@ Result<Done, MultipartUploadError> MultipartUploadWriter::finish()
 {
     if (auto written = append(QByteArray("--") + m_boundary.toUtf8() + "--" + crlf); !written)
         return written;
+    errno = 0;
     if (!m_handle->flush()) {
-        auto error = fileError(MultipartUploadError::Kind::close, *m_handle);
+        auto error = fileError(MultipartUploadError::Kind::close, *m_handle, errno);
         m_handle->close();
         return Unexpected { error };
     }

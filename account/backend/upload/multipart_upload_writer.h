@@ -17,6 +17,8 @@ struct MultipartUploadError {
     Kind kind = Kind::write;
     QString fileName;
     QString description;
+    // The system's error number (ENOSPC: the disk is full); 0 when none was given.
+    int errorNumber = 0;
 };
 
 // Writes one multipart/form-data body into its temporary file, part by part: text fields,

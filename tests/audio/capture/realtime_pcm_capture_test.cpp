@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <future>
 
 #include <atomic>
@@ -345,6 +347,8 @@ TEST(RealtimeAudioCaptureTest, AWriteTheDiskRefusesMidTakeKeepsTheWholeRecording
     ASSERT_TRUE(eventually([&] { return failures > 0 || feeder->finishedFeeding(); }));
     const bool kept = (*capture)->stop();
     EXPECT_EQ(failures, 1);
+    // Why it ended goes with it: the person is told the disk's fault, not the microphone's.
+    EXPECT_EQ((*capture)->endingErrorNumber(), EFBIG);
     EXPECT_TRUE(kept) << "the recording of what came before the full disk was discarded";
     ASSERT_TRUE(QFile::exists(path));
     const auto header = readWavHeader(path);
@@ -381,6 +385,7 @@ TEST(RealtimeAudioCaptureTest, AWriterHeldThroughAFiveSecondBurstCatchesUpAndKee
     EXPECT_TRUE((*capture)->stop());
     EXPECT_EQ(failures, 0);
     EXPECT_FALSE((*capture)->hasEnded());
+    EXPECT_EQ((*capture)->endingErrorNumber(), 0);
     EXPECT_NEAR(double(readWavHeader(path).dataSize) / 2, 5.0 * 16000, 16);
 }
 

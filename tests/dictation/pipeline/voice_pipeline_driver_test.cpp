@@ -5,6 +5,7 @@
 #include "account/signin/firebase_auth_availability.h"
 #include "account/signin/identity_operation_error.h"
 #include "dictation/polish/expression_polish_audio_service.h"
+#include "dictation/polish/firebase_expression_polish_v2_service.h"
 #include "app/errors/reportable_error.h"
 #include "dictation/routes/voice_route_error.h"
 #include "scripted_voice_pipeline_host.h"
@@ -530,8 +531,17 @@ TEST_F(VoicePipelineDriverTest, AFailedDictationNamesItsCause)
 // No token because the keyring holds the account back (its unlock prompt left waiting): the
 // person reads that the keyring is waited for, never a network fault, and the take is kept with
 // Send again. A token that timed out with the keyring answering is still the sign-in's own text.
+// A request whose body the temporary disk refused never left this machine: it reads as the full
+// disk (never the network, never the keyring), kept for once there is room.
 TEST_F(VoicePipelineDriverTest, ATokenHeldBackByTheKeyringIsToldAsTheKeyringAndTheTakeIsKept)
 {
+    const auto unwritten = [](int error) {
+        FirebaseExpressionPolishFailure failure;
+        failure.kind = FirebaseExpressionPolishFailure::Kind::file;
+        failure.description = QStringLiteral("The request body could not be written.");
+        failure.fileErrorNumber = error;
+        return voiceRouteError(failure);
+    };
     struct Case {
         const char* name;
         bool waitingForKeyring;
@@ -556,11 +566,22 @@ TEST_F(VoicePipelineDriverTest, ATokenHeldBackByTheKeyringIsToldAsTheKeyringAndT
             VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::serverError(
                 FirebaseBuiltinAgentServiceKind::expressionPolish, 503, QStringLiteral("unavailable"), std::nullopt)),
             "Try again", "Venkal is temporarily unavailable. Please try again later." },
+        { "the disk is full", false, unwritten(ENOSPC), "Try again",
+            "The recording could not be sent: the disk is full. Free some space, then send it again." },
+        { "over the quota", false, unwritten(EDQUOT), "Try again",
+            "The recording could not be sent: the disk is full. Free some space, then send it again." },
+        { "the disk is full while the keyring waits", true, unwritten(ENOSPC), "Try again",
+            "The recording could not be sent: the disk is full. Free some space, then send it again." },
+        { "a body the disk could not write", false, unwritten(EIO), "Try again",
+            "The recording could not be sent: Venkal could not prepare it." },
+        { "the network", false, VoiceRouteError::network(QStringLiteral("Connection refused")), "Try again",
+            "Network or service is temporarily unavailable. Please try again in a moment." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        host->keptRecordingsFolder = folder.filePath(QStringLiteral("FailedRecordings/local"));
+        // A folder of each case's own: the table is longer than the kept takes' bound.
+        host->keptRecordingsFolder = folder.filePath(QStringLiteral("FailedRecordings/") + QString::fromLatin1(c.name));
         host->waitingForKeyring = c.waitingForKeyring;
         const QUuid id = host->currentSession->id;
         host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { c.error });
@@ -574,6 +595,32 @@ TEST_F(VoicePipelineDriverTest, ATokenHeldBackByTheKeyringIsToldAsTheKeyringAndT
         }
         EXPECT_EQ(host->keptRecordingOffers, QList<QUuid> { id }) << "the take kept and offered";
         EXPECT_EQ(host->keptRecordingSendAgainOffers, QList<bool> { true });
+    }
+}
+
+// A take that will wait on the keyring (the account not read back yet) tells that wait before
+// it is sent, where the person looks, not only once the wait ran out; a keyring that answers in
+// time still brings the words, and with the account at hand nothing of the sort is said.
+TEST_F(VoicePipelineDriverTest, ATakeThatWaitsOnTheKeyringTellsTheWaitBeforeItIsSent)
+{
+    const QString waiting = QStringLiteral("Venkal is waiting for the keyring to get your account back.");
+    for (const bool keyringHeld : { true, false }) {
+        SCOPED_TRACE(keyringHeld ? "the keyring holds the account back" : "the account at hand");
+        SetUp();
+        host->waitingForKeyring = keyringHeld;
+        host->processed = result(QStringLiteral("Polished."));
+        QStringList toldWhileSent;
+        QStringList statusWhileSent;
+        host->duringProcessing = [&] {
+            toldWhileSent = host->toasts;
+            statusWhileSent = host->statusMessages;
+        };
+        run();
+        ASSERT_EQ(host->processCalls, 1);
+        EXPECT_EQ(toldWhileSent.contains(waiting), keyringHeld) << toldWhileSent.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(statusWhileSent.contains(waiting), keyringHeld);
+        EXPECT_TRUE(host->failureHUDs.isEmpty()) << "the keyring answered: the words are delivered";
+        EXPECT_EQ(host->successes.size(), 1u);
     }
 }
 

@@ -69,6 +69,7 @@ public:
     explicit RecordingControlDriver(QString directory) : m_directory(std::move(directory)) { }
 
     void setOnInterrupted(InterruptionHandler handler) override { m_onInterrupted = std::move(handler); }
+    int interruptionErrorNumber() const override { return interruptionError; }
     std::optional<AudioInputDeviceInfo> lastRecordedInputDevice() const override { return std::nullopt; }
     AudioInputDeviceRestoreResult lastInputDeviceRestoreResult() const override { return {}; }
     Result<AudioRecordingStartResult, AudioRecordingFailure> start(const std::optional<AudioInputDeviceInfo>& device,
@@ -136,6 +137,8 @@ public:
     std::optional<AudioInputDeviceInfo> requestedDevice;
     std::atomic<int> starts { 0 };
     double level = 0.25;
+    // Why interrupt() says the recording ended (errno; 0: the input went away).
+    int interruptionError = 0;
 
 private:
     QString m_directory;

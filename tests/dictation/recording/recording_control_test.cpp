@@ -252,6 +252,39 @@ TEST_F(RecordingControlTest, ARecorderThatCannotStartReportsItsText)
     EXPECT_FALSE(recording().voiceCancellationHotkeyID());
 }
 
+// No room on the disk for the recording's file: the person reads, on the HUD where they pressed,
+// that the disk is full (a title alone sent them to the error center for why); another system
+// failure keeps the title alone.
+TEST_F(RecordingControlTest, ARecordingTheFullDiskCannotStartSaysSoOnTheHUD)
+{
+    struct Case {
+        const char* name;
+        AudioRecordingFailure failure;
+        bool toldTheDisk;
+    };
+    const Case cases[] = {
+        { "the disk full", AudioRecordingFailure::platform(QStringLiteral("write: No space left on device"), ENOSPC), true },
+        { "over the quota", AudioRecordingFailure::platform(QStringLiteral("write: Disk quota exceeded"), EDQUOT), true },
+        { "the folder refused", AudioRecordingFailure::platform(QStringLiteral("open: Permission denied"), EACCES), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver->startFailure = c.failure;
+        hud().hide(StatusHUDController::DismissReason::manual);
+        control->toggleBaseRecording();
+        ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the start to end"));
+        ASSERT_TRUE(hud().currentPresentation());
+        const StatusHUDController::Presentation shown = *hud().currentPresentation();
+        EXPECT_EQ(shown.title, QStringLiteral("Recording failed to start."));
+        EXPECT_EQ(shown.showsDetail, c.toldTheDisk);
+        if (c.toldTheDisk) {
+            EXPECT_EQ(shown.detail, QStringLiteral("The disk is full. Free some space, then record again."));
+            EXPECT_EQ(status(), QStringLiteral("Failed to start recording: The disk is full. Free some space, then record again."));
+        }
+        EXPECT_FALSE(hub->isRecording());
+    }
+}
+
 // A started recording renews the voice-command preview's lifecycle, so a preview still being
 // prepared for an earlier recording is dropped; a start that failed leaves it as it was.
 TEST_F(RecordingControlTest, OnlyAStartedRecordingRenewsThePreviewLifecycle)

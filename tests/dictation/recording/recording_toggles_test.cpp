@@ -216,27 +216,91 @@ TEST_F(RecordingTogglesTest, ADeletedBuiltInIsRestoredAndRecords)
     EXPECT_TRUE(hub->expressionAgent(dictation));
 }
 
-// The microphone going away mid-recording leaves what was said until then: it is processed
-// as if the person had stopped there, and the processing HUD says why it stopped.
-TEST_F(RecordingTogglesTest, TheSystemEndingTheRecordingProcessesWhatItRecordedAndSaysSoOnTheHUD)
+// The microphone going away mid-recording, or the disk it is written to filling up, leaves what
+// was said until then: it is processed as if the person had stopped there, and the processing
+// HUD says why it stopped (the disk is never told as the microphone).
+TEST_F(RecordingTogglesTest, TheSystemEndingTheRecordingProcessesWhatItRecordedAndSaysWhyOnTheHUD)
 {
+    struct Case {
+        const char* name;
+        int why;
+        const char* told;
+    };
+    const Case cases[] = {
+        { "the microphone gone", 0, "The microphone stopped. What you said until then is being processed." },
+        { "the disk full", ENOSPC, "The recording stopped: the disk is full. What you said until then is being processed." },
+        { "over the quota", EDQUOT, "The recording stopped: the disk is full. What you said until then is being processed." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Past the moment in which a press is still the last take's stop.
+        clock->advance(10);
+        startRecording();
+        const QString file = *driver->currentFile();
+        StatusHUDController::Presentation processing;
+        const QMetaObject::Connection watching = QObject::connect(&hud(), &StatusHUDController::presentationChanged, [&] {
+            const auto& shown = hud().currentPresentation();
+            if (shown && shown->toast)
+                processing = *shown;
+        });
+        takenFiles.clear();
+        statusHistory.clear();
+        const int interruptedBefore = eventCount(QStringLiteral("voice_capture_interrupted"));
+        driver->interruptionError = c.why;
+        driver->interrupt();
+        ASSERT_TRUE(waitUntil([&] { return !takenFiles.isEmpty(); }, "the interrupted recording to be processed"));
+        EXPECT_EQ(takenFiles, QStringList { file });
+        EXPECT_TRUE(statusHistory.contains(QString::fromUtf8(c.told))) << statusHistory.join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(processing.toast) << "the person is told on screen, not only in the tray";
+        EXPECT_EQ(processing.toast->message.toStdString(), c.told);
+        EXPECT_FALSE(statusHistory.contains(QStringLiteral("Recording was interrupted by the system and has been canceled.")));
+        EXPECT_EQ(eventCount(QStringLiteral("voice_capture_interrupted")), interruptedBefore + 1);
+        ASSERT_TRUE(waitUntil([&] { return !hub->isRecording() && !recording().voiceProcessingTask(); }, "the processing to end"));
+        QObject::disconnect(watching);
+    }
+}
+
+// A take that ended by itself (the disk full) while the person still saw themselves recording:
+// their stop, pressed a moment later, was meant for that take and starts no second one, by the
+// dictation shortcut as by an assistant's; a press once the moment has passed starts a take.
+TEST_F(RecordingTogglesTest, APressRightAfterATakeEndedByItselfStopsItAndStartsNoOther)
+{
+    const QUuid dictation = built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::messagePolish);
+    for (const bool byTheShortcut : { true, false }) {
+        SCOPED_TRACE(byTheShortcut ? "the dictation shortcut" : "an assistant's shortcut");
+        clock->advance(10);
+        startRecording();
+        takenFiles.clear();
+        driver->interruptionError = ENOSPC;
+        driver->interrupt();
+        ASSERT_TRUE(waitUntil([&] { return !takenFiles.isEmpty(); }, "the ended take processed"));
+        const int startsBefore = driver->starts;
+        clock->advance(0.8);
+        if (byTheShortcut) {
+            control->toggleBaseRecording();
+            ManualRecordingClock::settle();
+        } else {
+            press(dictation);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !recording().voiceProcessingTask(); }, "the processing to end"));
+        EXPECT_EQ(driver->starts, startsBefore) << "the stop of the ended take started a new one";
+        EXPECT_FALSE(hub->isRecording());
+        // Asked once: the next press is the person's new take.
+        startRecording();
+        EXPECT_EQ(driver->starts, startsBefore + 1);
+        stopRecording();
+    }
+    // A press well after the end starts a take.
+    clock->advance(10);
     startRecording();
-    const QString file = *driver->currentFile();
-    StatusHUDController::Presentation processing;
-    QObject::connect(&hud(), &StatusHUDController::presentationChanged, [&] {
-        const auto& shown = hud().currentPresentation();
-        if (shown && shown->toast)
-            processing = *shown;
-    });
+    takenFiles.clear();
     driver->interrupt();
-    ASSERT_TRUE(waitUntil([&] { return !takenFiles.isEmpty(); }, "the interrupted recording to be processed"));
-    EXPECT_EQ(takenFiles, QStringList { file });
-    EXPECT_TRUE(statusHistory.contains(QStringLiteral("The microphone stopped. What you said until then is being processed.")));
-    ASSERT_TRUE(processing.toast) << "the person is told on screen, not only in the tray";
-    EXPECT_EQ(processing.toast->message, QStringLiteral("The microphone stopped. What you said until then is being processed."));
-    EXPECT_FALSE(statusHistory.contains(QStringLiteral("Recording was interrupted by the system and has been canceled.")));
-    EXPECT_EQ(eventCount(QStringLiteral("voice_capture_interrupted")), 1);
-    ASSERT_TRUE(waitUntil([&] { return !hub->isRecording() && !recording().voiceProcessingTask(); }, "the processing to end"));
+    ASSERT_TRUE(waitUntil([&] { return !takenFiles.isEmpty() && !recording().voiceProcessingTask(); }, "the ended take processed"));
+    const int startsBefore = driver->starts;
+    clock->advance(5);
+    startRecording();
+    EXPECT_EQ(driver->starts, startsBefore + 1);
+    stopRecording();
 }
 
 TEST_F(RecordingTogglesTest, TheSystemEndingTheRecordingWithoutAFileCancelsIt)

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace venkal {
 namespace {
 
@@ -149,6 +151,25 @@ TEST_F(MultipartUpload, WriterFailuresAreReportedNotSilent)
     gone.cleanup();
     EXPECT_FALSE(MultipartUploadWriter::open(gone));
     EXPECT_FALSE(QFileInfo::exists(gone.path()));
+}
+
+// A body the disk refuses carries the system's reason with it: a full disk is told as one,
+// never as the network the request never reached. (/dev/full refuses every write as a full
+// disk does; the recording's contents copied into a body on the real small disk are proven
+// end to end.)
+TEST_F(MultipartUpload, AFullDiskRefusingTheBodyIsReportedAsAFullDisk)
+{
+    if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
+        GTEST_SKIP() << "this machine has no /dev/full";
+    MultipartUploadTempFile full;
+    full.fileURL = QUrl::fromLocalFile(QStringLiteral("/dev/full"));
+    full.boundary = QStringLiteral("----VenkalBoundaryX");
+    auto writer = MultipartUploadWriter::open(full);
+    ASSERT_TRUE(writer);
+    const auto written = (*writer)->appendFormField(QStringLiteral("style"), QStringLiteral("plain"));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().kind, MultipartUploadError::Kind::write);
+    EXPECT_EQ(written.error().errorNumber, ENOSPC) << written.error().description.toStdString();
 }
 
 TEST_F(MultipartUpload, ExtraFieldsOfAudioUploads)

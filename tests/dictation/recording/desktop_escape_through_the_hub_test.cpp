@@ -1,7 +1,7 @@
 // An Escape read from the desktop's raw input, the whole way the program wires it: the raw
 // intake maps the keycode through the keyboard's layout, the hub's start-up hands the intake to
-// the interaction monitors, and the monitors give the press to the hub's Escape entry. Only the
-// keyboard map and the recorder are the test's own.
+// the interaction monitors, and the monitors give the press to the hub's Escape entry. Of that
+// road only the keyboard map is the test's own.
 
 #include "tests/dictation/recording/recording_control_fixture.h"
 

@@ -251,10 +251,11 @@ protected:
         return texts;
     }
 
-    // For Japanese and Korean, what a text of the catalog must not hold: the English word for
-    // which the catalog has the language's own ("Agent": "エージェント", "MCP server": "MCP サーバー"),
-    // as in "Agent を作成" beside "エージェント", judged as the localization coverage test judges
-    // (one judge). Only the catalog's own texts in the language are judged: a text made with a
+    // For Japanese and Korean, what a text of the catalog or of the named texts (those a use site
+    // fixes in every language) must not hold: the English word for which they have the language's
+    // own ("Agent": "エージェント", "MCP server": "MCP サーバー"), as in "Agent を作成" beside
+    // "エージェント", judged as the localization coverage test judges (one judge). Only the
+    // program's own texts in the language are judged: a text made with a
     // name in it (a snippet's title, a connected app's name, an action the catalog server named)
     // holds the name as its owner wrote it.
     // Chinese, which the catalog does not hold, is judged by the pairs in the program's sources: a
@@ -289,15 +290,23 @@ protected:
                 }
             }
         } else if (language == InterfaceLanguage::japanese || language == InterfaceLanguage::korean) {
+            QList<std::pair<QString, QString>> pairs;
             const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
             for (auto entry = catalog.exactTexts().cbegin(); entry != catalog.exactTexts().cend(); ++entry) {
                 const std::optional<QString> translated = entry.value().text(language);
-                if (!translated || translated->isEmpty())
-                    continue;
-                judge.learn(entry.key(), *translated);
+                if (translated && !translated->isEmpty())
+                    pairs.append({ entry.key(), *translated });
+            }
+            // The texts their use sites fix in every language are the program's own words too
+            // (Settings' switches, the translation targets).
+            QFile named(QStringLiteral(":/localization/named_texts.tsv"));
+            EXPECT_TRUE(named.open(QIODevice::ReadOnly)) << "the named texts' table is not in the program";
+            pairs.append(testing::namedTextsIn(QString::fromUtf8(named.readAll()), int(language)));
+            for (const auto& [english, translated] : std::as_const(pairs)) {
+                judge.learn(english, translated);
                 // A text kept as its English (a marker the same in every language) is no translation.
-                if (*translated != entry.key())
-                    texts.append(*translated);
+                if (translated != english)
+                    texts.append(translated);
             }
         } else {
             return own;

@@ -307,6 +307,33 @@ TEST(InterfaceTextCoverage, TheOwnWordJudgeFindsAnEnglishWordTheLanguageHasItsOw
     EXPECT_EQ(japanese.ownWordFor(QStringLiteral("custom")), QString::fromUtf8("カスタム"));
 }
 
+// The texts a use site fixes in every language are the program's own words as much as the
+// catalog's: the gallery learns their words and judges them, each row read in the language's column.
+TEST(InterfaceTextCoverage, TheNamedTextsAreReadInTheLanguagesColumnAndTeachTheirWords)
+{
+    const QString table = QString::fromUtf8(
+        "name\tenglish\tspanish\tgerman\tfrench\tportuguese\tchinese\tjapanese\tkorean\n"
+        "apps\tApps\tApps\tApps\tApps\tApps\t应用\tアプリ\t앱\n"
+        "share\tShare app context\tCompartir\tTeilen\tPartager\tPartilhar\t共享\tApp のコンテキストを共有\t앱 컨텍스트 공유\n"
+        "notYet\tLater\tLuego\tSpäter\tPlus tard\tDepois\t稍后\t\t나중에\n"
+        "short\tCut\tCorta\n");
+    using Pairs = QList<std::pair<QString, QString>>;
+    EXPECT_EQ(testing::namedTextsIn(table, int(InterfaceLanguage::japanese)),
+        (Pairs { { QStringLiteral("Apps"), QString::fromUtf8("アプリ") },
+            { QStringLiteral("Share app context"), QString::fromUtf8("App のコンテキストを共有") } }));
+    EXPECT_EQ(testing::namedTextsIn(table, int(InterfaceLanguage::korean)).size(), 3);
+    OwnWordJudge japanese;
+    for (const auto& [english, own] : testing::namedTextsIn(table, int(InterfaceLanguage::japanese)))
+        japanese.learn(english, own);
+    EXPECT_EQ(japanese.latinWordsBesideOwn(QString::fromUtf8("App のコンテキストを共有")).size(), 1);
+
+    // The table the program carries, read the same way.
+    QFile named(testing::checkoutResourcesFolder() + QStringLiteral("/localization/named_texts.tsv"));
+    ASSERT_TRUE(named.open(QIODevice::ReadOnly));
+    const Pairs shipped = testing::namedTextsIn(QString::fromUtf8(named.readAll()), int(InterfaceLanguage::japanese));
+    EXPECT_TRUE(shipped.contains(std::pair { QStringLiteral("Share app context"), QString::fromUtf8("アプリのコンテキストを共有") }));
+}
+
 // The product gives some of its Japanese texts with "App" though its other Japanese texts say
 // アプリ; each stands as given wherever the program carries it (a code table, the named texts,
 // the assistants' texts), and no table keeps the アプリ form once written in its place.

@@ -645,6 +645,19 @@ const std::vector<InterfaceSourceTexts>& interfaceSources()
     return sources;
 }
 
+QList<std::pair<QString, QString>> namedTextsIn(const QString& table, int column)
+{
+    QList<std::pair<QString, QString>> texts;
+    const QStringList lines = table.split(QLatin1Char('\n'));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList cells = lines.at(i).split(QLatin1Char('\t'));
+        if (cells.size() != 9 || cells.at(column + 1).isEmpty())
+            continue;
+        texts.append({ cells.at(1), cells.at(column + 1) });
+    }
+    return texts;
+}
+
 const QStringList& namesKeptAsWritten()
 {
     static const QStringList names { QStringLiteral("Smart Actions"), QStringLiteral("Insert Content"),

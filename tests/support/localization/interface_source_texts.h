@@ -109,6 +109,12 @@ private:
     mutable QHash<QString, QString> m_words;
 };
 
+// The texts a use site fixes in all eight languages (the named texts' table, as
+// resources/localization/named_texts.tsv holds it: a header, then a name and the eight languages'
+// texts in the interface languages' order, by tabs): each row's English with its text in the
+// language of `column` (0 English ... 6 Japanese, 7 Korean); a row without that text is left out.
+QList<std::pair<QString, QString>> namedTextsIn(const QString& table, int column);
+
 // The English words the product gives as they stand in its Chinese texts though Chinese has a
 // word of its own for them ("App 连接", "搜索 App", "未知 App", "连接第一个 App").
 const QStringList& chineseWordsTheProductWritesInLatin();

@@ -2654,6 +2654,11 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeybo
     const std::optional<std::uint16_t> control = XTestSyntheticKeyboard(nullptr, display()).modifierKeyCode(SyntheticModifier::control);
     const std::optional<quint32> letter = ansi_key_table::positionKeycode(0);
     ASSERT_TRUE(control && letter);
+    // Typing takes the spare keys from the top of the keycodes down: the device's count of keys
+    // starts at its lowest keycode, so the top ones lie past that count.
+    const std::vector<std::uint16_t> spares = XTestSyntheticKeyboard(nullptr, display()).spareKeyCodes();
+    ASSERT_FALSE(spares.empty());
+    ASSERT_GE(spares.front(), 248);
     const QByteArray displayName = display();
     const auto coreHolds = [&](std::uint16_t keyCode) {
         xcb_connection_t* connection = xcb_connect(displayName.constData(), nullptr);
@@ -2669,17 +2674,19 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeybo
         // The chord's Ctrl was let go before the kill, and the person holds their own Ctrl as
         // the next keyboard starts: a release of it through XTest would let it go there too.
         bool personHoldsControl;
+        std::uint16_t key;
     } rows[] = {
-        {"alone", false, false},
-        {"beside another client's key", true, false},
-        {"with the person's own Ctrl held", false, true},
+        {"alone", false, false, std::uint16_t(*letter)},
+        {"beside another client's key", true, false, std::uint16_t(*letter)},
+        {"with the person's own Ctrl held", false, true, std::uint16_t(*letter)},
+        {"through the top spare key", false, false, spares.front()},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_EQ(xtestKeyboardKeysDown(display()), 0);
         if (row.otherClientHolds)
             otherClient.key(true);
-        ASSERT_TRUE(testing::killWithKeysDown(displayName, {*control, std::uint16_t(*letter)},
+        ASSERT_TRUE(testing::killWithKeysDown(displayName, {*control, row.key},
             row.personHoldsControl ? std::vector<std::uint16_t> {*control} : std::vector<std::uint16_t> {}));
         // The kill left the chord held, as a killed paste leaves it.
         ASSERT_EQ(xtestKeyboardKeysDown(display()), (row.otherClientHolds ? 3 : 2) - (row.personHoldsControl ? 1 : 0));
@@ -2692,7 +2699,7 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeybo
             ASSERT_TRUE(next.isAvailable());
         }
         EXPECT_EQ(xtestKeyboardKeysDown(display()), row.otherClientHolds ? 1 : 0);
-        EXPECT_FALSE(coreHolds(std::uint16_t(*letter)));
+        EXPECT_FALSE(coreHolds(row.key));
         EXPECT_EQ(coreHolds(*control), row.personHoldsControl) << "the person's own Ctrl let go by another's release";
         if (row.personHoldsControl) {
             ASSERT_EQ(syntheticKeysDesktop->personKey(0xffe3, false), QString());

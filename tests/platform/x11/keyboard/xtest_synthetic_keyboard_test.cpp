@@ -1738,6 +1738,55 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyPostedAgainByAHoldIsNotPressedAgainByTheN
     EXPECT_TRUE(testing::waitUntil([&] { return heldKeysOnDisplay(display()).keysDown == 0; }, "every key up"));
 }
 
+// A key the person pressed just before a hold's grab (after the look that found every key up) is
+// down at the grab: the hold tells it, for the look to wait for, wherever its keycode lies, the
+// top keycodes too (a keyboard's count of keys starts at its lowest keycode).
+TEST_F(XTestSyntheticKeyboardTest, AKeyOfThePersonsDownAtAHoldsGrabIsToldWhateverItsKeycode)
+{
+    const PostingClient client(display());
+    ASSERT_TRUE(client.usable());
+    xcb_connection_t* connection = client.connection;
+    const std::vector<std::uint16_t> spares = XTestSyntheticKeyboard(nullptr, display()).spareKeyCodes();
+    ASSERT_FALSE(spares.empty());
+    ASSERT_GE(spares.front(), 248);
+    // A character of its own on the top spare key, for the person's keyboard to press it by.
+    constexpr xcb_keysym_t topCharacter = 0x100263A;
+    const auto mapTop = [&](xcb_keysym_t keysym) {
+        const xcb_keysym_t both[2] = {keysym, keysym};
+        xcb_change_keyboard_mapping(connection, 1, std::uint8_t(spares.front()), 2, both);
+        client.roundTrip();
+    };
+    mapTop(topCharacter);
+    const auto unmapped = qScopeGuard([&] { mapTop(XCB_NO_SYMBOL); });
+    const struct {
+        const char* name;
+        std::uint32_t keysym;
+        std::uint16_t keyCode;
+    } rows[] = {{"a letter", 'a', 38}, {"the top spare key", topCharacter, spares.front()}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(syntheticKeysDesktop->personKey(row.keysym, true), QString());
+        XPersonKeyboardHold hold(connection);
+        ASSERT_TRUE(hold.available());
+        std::vector<xcb_generic_event_t*> read;
+        EXPECT_TRUE(hold.take(read)) << "the key down at the grab was not told";
+        ASSERT_TRUE(hold.holding());
+        const auto post = [&](const HeldPersonKey& key) { client.post(key); };
+        for (const HeldPersonKey& key : hold.letThrough(read))
+            post(key);
+        hold.end(read, post);
+        for (xcb_generic_event_t* event : read)
+            std::free(event);
+        client.roundTrip();
+        ASSERT_EQ(syntheticKeysDesktop->personKey(row.keysym, false), QString());
+        // Where it was posted again, it is down on the XTest keyboard too: let go there as a
+        // hold's look does (a release of a key that is up changes nothing).
+        client.post({row.keyCode, false});
+        client.roundTrip();
+        EXPECT_TRUE(testing::waitUntil([&] { return heldKeysOnDisplay(display()).keysDown == 0; }, "every key up"));
+    }
+}
+
 // The same key let go on the person's keyboard between the holds and pressed there again, while
 // the core keyboard shows it up: its keyboard's own release came, so the key down at the next
 // grab is the person's new press, which that hold gives back for the look to wait for (a Shift

@@ -50,6 +50,24 @@ const xcb_input_key_press_event_t* keyEventOf(const xcb_generic_event_t* event, 
 
 } // namespace
 
+std::optional<std::bitset<256>> deviceStateKeysDown(const xcb_input_query_device_state_reply_t* state)
+{
+    std::optional<std::bitset<256>> down;
+    if (!state)
+        return down;
+    for (auto it = xcb_input_query_device_state_classes_iterator(state); it.rem; xcb_input_input_state_next(&it)) {
+        if (it.data->class_id != XCB_INPUT_INPUT_CLASS_KEY)
+            continue;
+        const auto* keys = reinterpret_cast<const xcb_input_key_state_t*>(it.data);
+        down.emplace();
+        for (int keyCode = 8; keyCode < 256; ++keyCode) {
+            if (keyDown(keys->keys, std::uint16_t(keyCode)))
+                down->set(std::size_t(keyCode));
+        }
+    }
+    return down;
+}
+
 XPersonKeyboardHold::XPersonKeyboardHold(xcb_connection_t* connection)
     : m_connection(connection)
 {
@@ -172,17 +190,7 @@ bool XPersonKeyboardHold::take(std::vector<xcb_generic_event_t*>& keepOther)
     std::bitset<256> down;
     for (const xcb_input_query_device_state_cookie_t& state : states) {
         xcb_input_query_device_state_reply_t* reply = xcb_input_query_device_state_reply(m_connection, state, nullptr);
-        if (!reply)
-            continue;
-        for (auto it = xcb_input_query_device_state_classes_iterator(reply); it.rem; xcb_input_input_state_next(&it)) {
-            if (it.data->class_id != XCB_INPUT_INPUT_CLASS_KEY)
-                continue;
-            const auto* keys = reinterpret_cast<const xcb_input_key_state_t*>(it.data);
-            for (int keyCode = 8; keyCode < std::min(256, int(keys->num_keys)); ++keyCode) {
-                if (keyDown(keys->keys, std::uint16_t(keyCode)))
-                    down.set(std::size_t(keyCode));
-            }
-        }
+        down |= deviceStateKeysDown(reply).value_or(std::bitset<256> {});
         std::free(reply);
     }
     // Every key event the keyboards sent before their grab is read by now (it came ahead of

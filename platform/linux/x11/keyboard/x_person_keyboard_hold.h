@@ -1,14 +1,21 @@
 #pragma once
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace venkal {
+
+// The keys a device's state (XInput's QueryDeviceState) has down, by keycode; none when it has no
+// keys. The state's key count counts from the lowest keycode, not from zero as its bitmap does:
+// bounded by it, the top keycodes (the spare keys typing takes first) would never read as down.
+std::optional<std::bitset<256>> deviceStateKeysDown(const xcb_input_query_device_state_reply_t* state);
 
 // The person's own keyboards held back while one burst of synthetic keys goes out.
 //

@@ -62,19 +62,7 @@ std::optional<std::bitset<256>> xtestKeyboardKeysDown(xcb_connection_t* connecti
         return std::nullopt;
     xcb_input_query_device_state_reply_t* state
         = xcb_input_query_device_state_reply(connection, xcb_input_query_device_state(connection, std::uint8_t(*xtest)), nullptr);
-    if (!state)
-        return std::nullopt;
-    std::optional<std::bitset<256>> down;
-    for (auto it = xcb_input_query_device_state_classes_iterator(state); it.rem; xcb_input_input_state_next(&it)) {
-        if (it.data->class_id != XCB_INPUT_INPUT_CLASS_KEY)
-            continue;
-        const auto* keys = reinterpret_cast<const xcb_input_key_state_t*>(it.data);
-        down.emplace();
-        for (int keyCode = 8; keyCode < std::min(256, int(keys->num_keys)); ++keyCode) {
-            if (keys->keys[keyCode / 8] & (1u << (keyCode % 8)))
-                down->set(std::size_t(keyCode));
-        }
-    }
+    const std::optional<std::bitset<256>> down = deviceStateKeysDown(state);
     std::free(state);
     return down;
 }

@@ -1738,6 +1738,55 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyPostedAgainByAHoldIsNotPressedAgainByTheN
     EXPECT_TRUE(testing::waitUntil([&] { return heldKeysOnDisplay(display()).keysDown == 0; }, "every key up"));
 }
 
+// A key the person pressed just before a hold's grab (after the look that found every key up) is
+// down at the grab: the hold tells it, for the look to wait for, wherever its keycode lies, the
+// top keycodes too (a keyboard's count of keys starts at its lowest keycode).
+TEST_F(XTestSyntheticKeyboardTest, AKeyOfThePersonsDownAtAHoldsGrabIsToldWhateverItsKeycode)
+{
+    const PostingClient client(display());
+    ASSERT_TRUE(client.usable());
+    xcb_connection_t* connection = client.connection;
+    const std::vector<std::uint16_t> spares = XTestSyntheticKeyboard(nullptr, display()).spareKeyCodes();
+    ASSERT_FALSE(spares.empty());
+    ASSERT_GE(spares.front(), 248);
+    // A character of its own on the top spare key, for the person's keyboard to press it by.
+    constexpr xcb_keysym_t topCharacter = 0x100263A;
+    const auto mapTop = [&](xcb_keysym_t keysym) {
+        const xcb_keysym_t both[2] = {keysym, keysym};
+        xcb_change_keyboard_mapping(connection, 1, std::uint8_t(spares.front()), 2, both);
+        client.roundTrip();
+    };
+    mapTop(topCharacter);
+    const auto unmapped = qScopeGuard([&] { mapTop(XCB_NO_SYMBOL); });
+    const struct {
+        const char* name;
+        std::uint32_t keysym;
+        std::uint16_t keyCode;
+    } rows[] = {{"a letter", 'a', 38}, {"the top spare key", topCharacter, spares.front()}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(syntheticKeysDesktop->personKey(row.keysym, true), QString());
+        XPersonKeyboardHold hold(connection);
+        ASSERT_TRUE(hold.available());
+        std::vector<xcb_generic_event_t*> read;
+        EXPECT_TRUE(hold.take(read)) << "the key down at the grab was not told";
+        ASSERT_TRUE(hold.holding());
+        const auto post = [&](const HeldPersonKey& key) { client.post(key); };
+        for (const HeldPersonKey& key : hold.letThrough(read))
+            post(key);
+        hold.end(read, post);
+        for (xcb_generic_event_t* event : read)
+            std::free(event);
+        client.roundTrip();
+        ASSERT_EQ(syntheticKeysDesktop->personKey(row.keysym, false), QString());
+        // Where it was posted again, it is down on the XTest keyboard too: let go there as a
+        // hold's look does (a release of a key that is up changes nothing).
+        client.post({row.keyCode, false});
+        client.roundTrip();
+        EXPECT_TRUE(testing::waitUntil([&] { return heldKeysOnDisplay(display()).keysDown == 0; }, "every key up"));
+    }
+}
+
 // The same key let go on the person's keyboard between the holds and pressed there again, while
 // the core keyboard shows it up: its keyboard's own release came, so the key down at the next
 // grab is the person's new press, which that hold gives back for the look to wait for (a Shift
@@ -2654,6 +2703,11 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeybo
     const std::optional<std::uint16_t> control = XTestSyntheticKeyboard(nullptr, display()).modifierKeyCode(SyntheticModifier::control);
     const std::optional<quint32> letter = ansi_key_table::positionKeycode(0);
     ASSERT_TRUE(control && letter);
+    // Typing takes the spare keys from the top of the keycodes down: the device's count of keys
+    // starts at its lowest keycode, so the top ones lie past that count.
+    const std::vector<std::uint16_t> spares = XTestSyntheticKeyboard(nullptr, display()).spareKeyCodes();
+    ASSERT_FALSE(spares.empty());
+    ASSERT_GE(spares.front(), 248);
     const QByteArray displayName = display();
     const auto coreHolds = [&](std::uint16_t keyCode) {
         xcb_connection_t* connection = xcb_connect(displayName.constData(), nullptr);
@@ -2669,17 +2723,19 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeybo
         // The chord's Ctrl was let go before the kill, and the person holds their own Ctrl as
         // the next keyboard starts: a release of it through XTest would let it go there too.
         bool personHoldsControl;
+        std::uint16_t key;
     } rows[] = {
-        {"alone", false, false},
-        {"beside another client's key", true, false},
-        {"with the person's own Ctrl held", false, true},
+        {"alone", false, false, std::uint16_t(*letter)},
+        {"beside another client's key", true, false, std::uint16_t(*letter)},
+        {"with the person's own Ctrl held", false, true, std::uint16_t(*letter)},
+        {"through the top spare key", false, false, spares.front()},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_EQ(xtestKeyboardKeysDown(display()), 0);
         if (row.otherClientHolds)
             otherClient.key(true);
-        ASSERT_TRUE(testing::killWithKeysDown(displayName, {*control, std::uint16_t(*letter)},
+        ASSERT_TRUE(testing::killWithKeysDown(displayName, {*control, row.key},
             row.personHoldsControl ? std::vector<std::uint16_t> {*control} : std::vector<std::uint16_t> {}));
         // The kill left the chord held, as a killed paste leaves it.
         ASSERT_EQ(xtestKeyboardKeysDown(display()), (row.otherClientHolds ? 3 : 2) - (row.personHoldsControl ? 1 : 0));
@@ -2692,7 +2748,7 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeybo
             ASSERT_TRUE(next.isAvailable());
         }
         EXPECT_EQ(xtestKeyboardKeysDown(display()), row.otherClientHolds ? 1 : 0);
-        EXPECT_FALSE(coreHolds(std::uint16_t(*letter)));
+        EXPECT_FALSE(coreHolds(row.key));
         EXPECT_EQ(coreHolds(*control), row.personHoldsControl) << "the person's own Ctrl let go by another's release";
         if (row.personHoldsControl) {
             ASSERT_EQ(syntheticKeysDesktop->personKey(0xffe3, false), QString());

@@ -692,8 +692,21 @@ TEST_F(VoiceWorkflowEndToEnd, ARunKilledAnywhereAfterItsFirstWriteIsClosedAsItsS
                 EXPECT_EQ(entry.errorCode, QStringLiteral("app_restarted_with_partial_result"));
             }
         }
-        // What the person sees: no retry or question left on the screen for a run that is closed.
+        // What the person sees: no retry or question left on the screen for a run that is closed,
+        // read from the restarted program's objects on the accessibility bus.
         EXPECT_FALSE(session->windowWithRoleShown("venkal-status-hud")) << "a closed run offers something";
+        AccessibleTree accessible(session->desktop());
+        std::optional<AccessibleTree::Node> restarted;
+        ASSERT_TRUE(waitUntil([&] { return (restarted = accessible.application(session->venkal().pid())).has_value(); },
+            "the restarted program on the accessibility bus"));
+        // Its window read: its sidebar is there.
+        ASSERT_TRUE(waitUntil([&] { return accessible.firstNamed(*restarted, [](const QString& name) { return name == QLatin1String("Studio"); }).has_value(); },
+            "the restarted program's window read over the accessibility bus"));
+        for (const QString& offered :
+            { QStringLiteral("Write result unknown"), QStringLiteral("Stop remaining"), QStringLiteral("It was created") }) {
+            EXPECT_FALSE(accessible.firstNamed(*restarted, [&](const QString& name) { return name == offered; }))
+                << "the restarted program shows \"" << offered.toStdString() << "\" for a run it closed";
+        }
         const QStringList critical = session->criticalLines();
         EXPECT_TRUE(critical.isEmpty()) << critical.join('\n').toStdString();
         if (HasFailure()) {

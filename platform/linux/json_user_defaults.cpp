@@ -29,6 +29,7 @@ namespace venkal {
 namespace {
 
 const QString formatKey = QStringLiteral("format");
+const QString recordHeldKey = QStringLiteral("recordHeld");
 const QString valuesKey = QStringLiteral("values");
 const QString dataTag = QStringLiteral("$data");
 const QString dateTag = QStringLiteral("$date");
@@ -530,16 +531,18 @@ void JsonUserDefaults::applyRecord()
 {
     const QVariantMap read = m_values;
     QStringList unreadable;
-    const ChangeRecord::Applied applied = m_record.replay([&](const QJsonObject& set, const QJsonArray& unset) {
-        for (const QJsonValue& key : unset)
-            m_values.remove(key.toString());
-        for (auto it = set.constBegin(); it != set.constEnd(); ++it) {
-            if (std::optional<QVariant> value = decode(it.value()))
-                m_values.insert(it.key(), *value);
-            else
-                unreadable.append(it.key());
-        }
-    });
+    const ChangeRecord::Applied applied = m_record.replay(
+        [&](const QJsonObject& set, const QJsonArray& unset) {
+            for (const QJsonValue& key : unset)
+                m_values.remove(key.toString());
+            for (auto it = set.constBegin(); it != set.constEnd(); ++it) {
+                if (std::optional<QVariant> value = decode(it.value()))
+                    m_values.insert(it.key(), *value);
+                else
+                    unreadable.append(it.key());
+            }
+        },
+        m_recordHeldByDocument);
     if (applied.damaged > 0 || !unreadable.isEmpty())
         qCWarning(lcUserDefaults) << applied.damaged << "damaged lines and the values of" << unreadable
                                   << "in the change record of defaults domain" << m_domain << "were left out";
@@ -584,7 +587,7 @@ void JsonUserDefaults::runWorker()
     }
 }
 
-QByteArray JsonUserDefaults::encodeDocument(const QVariantMap& values)
+QByteArray JsonUserDefaults::encodeDocument(const QVariantMap& values, const QString& recordHeld)
 {
     QHash<QString, WrittenMember> written;
     written.reserve(values.size());
@@ -606,7 +609,10 @@ QByteArray JsonUserDefaults::encodeDocument(const QVariantMap& values)
     QByteArray document;
     document.reserve(size);
     document.append("{\n    ").append(compactJson(formatKey)).append(": ");
-    document.append(QByteArray::number(formatVersion)).append(",\n    ").append(compactJson(valuesKey)).append(": {");
+    document.append(QByteArray::number(formatVersion)).append(",\n    ");
+    if (!recordHeld.isEmpty())
+        document.append(compactJson(recordHeldKey)).append(": ").append(compactJson(recordHeld)).append(",\n    ");
+    document.append(compactJson(valuesKey)).append(": {");
     bool first = true;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         document.append(first ? "\n        " : ",\n        ");
@@ -637,6 +643,7 @@ void JsonUserDefaults::flush()
         return;
     QVariantMap snapshot;
     quint64 recordHeld = 0;
+    QString recordHeldMark;
     {
         std::lock_guard guard(m_lock);
         if (!m_dirty)
@@ -651,9 +658,10 @@ void JsonUserDefaults::flush()
         // The snapshot holds every change so far: later lines count from here.
         m_inFlight.unite(std::exchange(m_unrecorded, {}));
         recordHeld = m_record.lastLine();
+        recordHeldMark = m_record.lastMark();
     }
 
-    const QByteArray bytes = encodeDocument(snapshot);
+    const QByteArray bytes = encodeDocument(snapshot, recordHeldMark);
     // Replaced by rename, never written through: a link put in the document's place is
     // replaced, not followed.
     QString failure;
@@ -796,6 +804,9 @@ void JsonUserDefaults::load()
         return;
     }
 
+    // A document read only in part may have lost what the lines it names set: they are applied.
+    if (cutShort.isEmpty())
+        m_recordHeldByDocument = envelope.value(recordHeldKey).toString();
     const QJsonObject values = envelope.value(valuesKey).toObject();
     QStringList unreadable;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {

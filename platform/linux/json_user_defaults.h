@@ -75,8 +75,9 @@ private:
     void setAside(const QByteArray& bytes, const QString& reason, const QString& toldReason = {});
     void tell(StorageProblem problem);
     void flush();
-    // The document of these values; under m_fileLock.
-    QByteArray encodeDocument(const QVariantMap& values);
+    // The document of these values, naming the mark of the last record line they hold (none
+    // when empty); under m_fileLock.
+    QByteArray encodeDocument(const QVariantMap& values, const QString& recordHeld);
     void runWorker();
     void markDirtyLocked();
 
@@ -95,6 +96,8 @@ private:
     // so a change asked to be written soon meanwhile records them too.
     QSet<QString> m_inFlight;
     ChangeRecord m_record;
+    // The mark of the last record line the document read holds: a start applies only the later ones.
+    QString m_recordHeldByDocument;
     bool m_flushScheduled = false;
     // Changes begun and not yet ended: no snapshot is taken while one is open.
     int m_openChanges = 0;

@@ -44,10 +44,9 @@ struct RememberedName {
 
 class CorrectionMemoryEndToEnd : public E2eWindowTest {
 protected:
-    // The stored document of the account under `key`: a missing one is empty, and whole.
-    bool storedObject(const QString& key, const QString& member, QJsonArray& list)
+    // The stored `document`'s list under `member`: a missing document is empty, and whole.
+    static bool storedObject(const QJsonDocument& document, const QString& member, QJsonArray& list)
     {
-        const QJsonDocument document = session->storedAccountDocument(key);
         if (document.isNull())
             return true;
         if (!document.isObject() || !document.object().value(member).isArray())
@@ -62,9 +61,13 @@ protected:
         QJsonArray records;
         QJsonArray entries;
         QJsonArray pending;
-        read.whole = storedObject(QStringLiteral("venkal.correction-learning-evidence.v1"), QStringLiteral("records"), records)
-            && storedObject(QStringLiteral("venkal.personal-dictionary.v1"), QStringLiteral("entries"), entries);
-        const QJsonDocument state = session->storedAccountDocument(QStringLiteral("venkal.dictionary-learning-state.v1"));
+        // One read of the defaults for all three: read one by one, a write of the program's
+        // between two reads would show the dictionary of one moment with the evidence of another.
+        const QList<QJsonDocument> stored = session->storedAccountDocuments({ QStringLiteral("venkal.correction-learning-evidence.v1"),
+            QStringLiteral("venkal.personal-dictionary.v1"), QStringLiteral("venkal.dictionary-learning-state.v1") });
+        read.whole = storedObject(stored.at(0), QStringLiteral("records"), records)
+            && storedObject(stored.at(1), QStringLiteral("entries"), entries);
+        const QJsonDocument& state = stored.at(2);
         read.whole = read.whole && (state.isNull() || state.isObject());
         for (const QJsonValue& value : records) {
             const QJsonObject pair = value.toObject().value(QStringLiteral("pair")).toObject();

@@ -15,6 +15,7 @@
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/dictation_session.h"
+#include "tests/support/desktop/stop_process_when.h"
 #include "tests/support/services/eds_task_list_reader.h"
 #include "tests/support/services/fake_contract_workflow_plans.h"
 #include "tests/support/services/fake_notion_server.h"
@@ -43,10 +44,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include <signal.h>
 
@@ -567,6 +570,176 @@ TEST_F(VoiceWorkflowEndToEnd, ARunKilledWhileItsWriteIsOutIsClosedUnknownByTheNe
     EXPECT_TRUE(vaultNotes().isEmpty());
     const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << critical.join('\n').toStdString();
+}
+
+// A run of a page into Notion and then a note into the vault, killed (SIGKILL) at moments swept
+// from the page's create reaching Notion (its answer, the step ledger's writes, the note's write,
+// the run's "Done"), and the real program started on the same folders. Wherever the kill lands,
+// what the start closes the run as is true to the stores written to: each write made is there
+// once and recorded as made or as unknown, never as not attempted; a run that said "Done" stays
+// done; a run is closed unknown exactly when a write of it may have been made unrecorded, and as
+// partly written when some of its writes were made and the rest never sent. Nothing is sent again.
+TEST_F(VoiceWorkflowEndToEnd, ARunKilledAnywhereAfterItsFirstWriteIsClosedAsItsStoresStandWithNothingSentAgain)
+{
+    ASSERT_TRUE(flags.isValid());
+    // A kill a number of milliseconds after the page's create reached Notion, or at the n-th write
+    // of the program's defaults folder or the vault from then on (the step ledger's records, the
+    // note, the run's entries), stopped there (SIGSTOP) and killed. A round whose write never comes
+    // kills once the run said "Done".
+    struct Kill {
+        std::optional<int> afterMilliseconds;
+        int atWrite = 0;
+    };
+    QList<Kill> kills { { 0 }, { 5 }, { 15 }, { 40 } };
+    for (int write = 1; write <= 6; ++write)
+        kills.append({ std::nullopt, write });
+    // As the run says "Done".
+    kills.append({ std::nullopt, 0 });
+    for (const bool signedIn : { false, true })
+    for (const Kill& kill : kills) {
+        SCOPED_TRACE(signedIn ? "a signed-in account" : "a guest");
+        SCOPED_TRACE(kill.afterMilliseconds ? "killed " + std::to_string(*kill.afterMilliseconds) + " ms after the page's create reached Notion"
+                : kill.atWrite > 0          ? "killed at write " + std::to_string(kill.atWrite) + " after the page's create reached Notion"
+                                            : std::string("killed as the run says \"Done\""));
+        FakeNotionServer notion;
+        auto created = std::make_shared<std::atomic<bool>>(false);
+        notion.pageAnswer = [created](const QJsonObject& body) {
+            created->store(true);
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            const QJsonObject answer { { QStringLiteral("object"), QStringLiteral("page") }, { QStringLiteral("id"), id },
+                { QStringLiteral("parent"), body.value(QStringLiteral("parent")) },
+                { QStringLiteral("url"), QStringLiteral("https://www.notion.so/") + QString(id).remove(QLatin1Char('-')) } };
+            return LoopbackHttpResponse::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+        };
+        const QString startFlag = flags.filePath(QStringLiteral("start"));
+        QFile::remove(startFlag);
+        DictationSession::Options options = notionRunOptions(notion, startFlag);
+        options.restartProgram = venkal::testing::buildTreePath(QStringLiteral(VENKAL_E2E_PROGRAM));
+        if (signedIn)
+            options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
+        session.reset();
+        session = std::make_unique<DictationSession>(std::move(options));
+        ASSERT_EQ(session->start(), QString());
+        std::fprintf(stdout, "e2e: logs in %s (the harness's own lines in venkal.log)\n", qPrintable(session->logDirectory()));
+        ASSERT_TRUE(setContractScenario(QLatin1String(workflow_plans::pageThenNote)));
+        const pid_t pid = pid_t(session->venkal().pid());
+        std::unique_ptr<StopProcessWhen> stop;
+        if (!kill.afterMilliseconds && kill.atWrite > 0) {
+            const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+            const QString defaults = session->desktop().environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QLatin1Char('/') + domain;
+            auto seen = std::make_shared<int>(0);
+            stop = StopProcessWhen::writeInFolders({ defaults, session->vaultFolder() }, pid,
+                [created, seen, at = kill.atWrite](const StopProcessWhen::FolderWrite&) { return created->load() && ++*seen == at; });
+        }
+        QFile flag(startFlag);
+        ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+        flag.close();
+
+        ASSERT_TRUE(waitUntil([&] { return notion.createdPages.size() == 1; }, "the page's create at the Notion fake"))
+            << QString::fromUtf8(session->venkal().output().right(6000)).toStdString();
+        if (kill.afterMilliseconds) {
+            // From a thread of its own, so that the fake, served by this thread's event loop,
+            // goes on answering meanwhile.
+            std::thread killer([pid, after = *kill.afterMilliseconds] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(after));
+                ::kill(pid, SIGKILL);
+            });
+            const bool died = waitUntil([&] { return !session->venkal().isRunning(); }, "the harness to die");
+            killer.join();
+            ASSERT_TRUE(died);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return (stop && stop->stopped()) || !statusPanelsTitled(QStringLiteral("Done")).isEmpty(); },
+                "the harness stopped at the write, or the run done"));
+            ASSERT_EQ(::kill(pid, SIGKILL), 0);
+            ASSERT_TRUE(waitUntil([&] { return !session->venkal().isRunning(); }, "the harness to die"));
+            if (stop) {
+                std::fprintf(stdout, "e2e: %s\n", stop->stopped() ? "stopped at the write" : "the write never came: killed once done");
+            }
+        }
+        QString runID;
+        for (const QJsonObject& line : linesOf(QStringLiteral("run")))
+            runID = line.value(QStringLiteral("run_id")).toString();
+        ASSERT_FALSE(runID.isEmpty());
+        const bool saidDone = !statusPanelsTitled(QStringLiteral("Done")).isEmpty();
+        const QStringList notesBefore = vaultNotes();
+
+        ASSERT_EQ(session->restartVenkal(), QString());
+        if (signedIn) {
+            EXPECT_EQ(session->storedSessionAccount(), QStringLiteral("person-1")) << "the restart is not on the signed-in account";
+        }
+        const QUuid id = QUuid::fromString(runID);
+        ASSERT_TRUE(storedRuns().entry(id)) << "the run that wrote the page is not on record";
+        ASSERT_TRUE(waitUntil([&] { return isTerminal(storedRuns().entry(id)->status); }, "the run closed"));
+        const VoiceWorkflowRunStore runs = storedRuns();
+        const VoiceWorkflowRunEntry entry = *runs.entry(id);
+        const std::optional<VoiceWorkflowPlanStepLedgerEntry> page = runs.stepLedgerEntry(id, QStringLiteral("page"));
+        const std::optional<VoiceWorkflowPlanStepLedgerEntry> note = runs.stepLedgerEntry(id, QStringLiteral("note"));
+        const auto described = [](const std::optional<VoiceWorkflowPlanStepLedgerEntry>& step) {
+            return step ? rawValue(step->status).toStdString() : std::string("not attempted");
+        };
+        const QStringList notes = vaultNotes();
+        std::fprintf(stdout, "e2e: %s \"Done\"; after the restart the run is %s (%s), the page %s, the note %s, %lld note(s) in the vault\n",
+            saidDone ? "said" : "had not said", qPrintable(rawValue(entry.status)), qPrintable(entry.errorCode.value_or(QString())),
+            described(page).c_str(), described(note).c_str(), static_cast<long long>(notes.size()));
+        std::fflush(stdout);
+
+        // Nothing sent twice, and the start sends nothing.
+        EXPECT_EQ(notion.createdPages.size(), 1);
+        EXPECT_EQ(notion.requestCount("/v1/pages"), 1);
+        EXPECT_LE(notes.size(), 1) << "the note written twice";
+        EXPECT_EQ(notes, notesBefore) << "the start wrote the note";
+        // Each write made is recorded as made or as unknown.
+        ASSERT_TRUE(page) << "the page Notion holds is recorded as never attempted";
+        EXPECT_NE(page->status, VoiceWorkflowPlanStepLedgerStatus::failed);
+        if (!notes.isEmpty()) {
+            ASSERT_TRUE(note) << "the note the vault holds is recorded as never attempted";
+            EXPECT_TRUE(note->status == VoiceWorkflowPlanStepLedgerStatus::dispatched || isUncertain(note->status)) << described(note);
+        }
+        if (note && note->status == VoiceWorkflowPlanStepLedgerStatus::dispatched) {
+            EXPECT_EQ(notes.size(), 1) << "the note recorded as written is not in the vault";
+        }
+        // The run's closing says what happened.
+        const bool anyUncertain = isUncertain(page->status) || (note && isUncertain(note->status));
+        const bool allWritten = page->status == VoiceWorkflowPlanStepLedgerStatus::dispatched && note
+            && note->status == VoiceWorkflowPlanStepLedgerStatus::dispatched;
+        if (saidDone) {
+            EXPECT_EQ(entry.status, VoiceWorkflowRunStatus::dispatched) << "the run the person saw done is closed as "
+                                                                       << qPrintable(rawValue(entry.status));
+        } else if (anyUncertain) {
+            EXPECT_EQ(entry.status, VoiceWorkflowRunStatus::outcomeUnknown);
+            EXPECT_EQ(entry.errorCode, QStringLiteral("app_restarted_after_request"));
+        } else if (!allWritten) {
+            // The page was written: never closed as cancelled before a write. (A run killed while
+            // its own entry says it is writing is closed unknown even with every step settled.)
+            if (entry.status == VoiceWorkflowRunStatus::outcomeUnknown) {
+                EXPECT_EQ(entry.errorCode, QStringLiteral("app_restarted_after_request"));
+            } else {
+                EXPECT_EQ(entry.status, VoiceWorkflowRunStatus::partiallyDispatched) << qPrintable(rawValue(entry.status));
+                EXPECT_EQ(entry.errorCode, QStringLiteral("app_restarted_with_partial_result"));
+            }
+        }
+        // What the person sees: no retry or question left on the screen for a run that is closed,
+        // read from the restarted program's objects on the accessibility bus.
+        EXPECT_FALSE(session->windowWithRoleShown("venkal-status-hud")) << "a closed run offers something";
+        AccessibleTree accessible(session->desktop());
+        std::optional<AccessibleTree::Node> restarted;
+        ASSERT_TRUE(waitUntil([&] { return (restarted = accessible.application(session->venkal().pid())).has_value(); },
+            "the restarted program on the accessibility bus"));
+        // Its window read: its sidebar is there.
+        ASSERT_TRUE(waitUntil([&] { return accessible.firstNamed(*restarted, [](const QString& name) { return name == QLatin1String("Studio"); }).has_value(); },
+            "the restarted program's window read over the accessibility bus"));
+        for (const QString& offered :
+            { QStringLiteral("Write result unknown"), QStringLiteral("Stop remaining"), QStringLiteral("It was created") }) {
+            EXPECT_FALSE(accessible.firstNamed(*restarted, [&](const QString& name) { return name == offered; }))
+                << "the restarted program shows \"" << offered.toStdString() << "\" for a run it closed";
+        }
+        const QStringList critical = session->criticalLines();
+        EXPECT_TRUE(critical.isEmpty()) << critical.join('\n').toStdString();
+        if (HasFailure()) {
+            std::fprintf(stdout, "e2e: FAILED; this round's logs are kept in %s\n", qPrintable(session->keepLogs()));
+            std::fflush(stdout);
+        }
+    }
 }
 
 // Titles a store could mangle and text of other scripts, two a run (the event's, then the

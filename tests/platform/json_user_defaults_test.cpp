@@ -1,6 +1,8 @@
 #include "platform/system/files/app_folders.h"
 #include "platform/system/process/info_dictionary.h"
 #include "platform/linux/json_user_defaults.h"
+#include "platform/system/files/change_record.h"
+#include "platform/system/process/after_first_window.h"
 #include "tests/support/files/file_permissions.h"
 #include "tests/support/runner/test_wait.h"
 
@@ -11,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
@@ -439,14 +442,28 @@ TEST_F(JsonUserDefaultsTest, AChangeOfTwoKeysIsKeptWholeOrNotAtAllWhateverMoment
         defaults.set(QStringLiteral("evidence"), QStringLiteral("before"));
         defaults.synchronize();
 
-        // What a start reads after a kill now: the document and its change record as they stand.
+        // What a start reads after a kill now: the document and its change record as they stand
+        // together. The writer may be writing them meanwhile (the document, then the drop of the
+        // record's lines it holds): a document read before its write with a record read after the
+        // drop is no state of the disk, so the pair is read until a read finds both as the last.
         const auto afterAKill = [&](const char* moment) -> std::pair<QString, QString> {
             SCOPED_TRACE(moment);
-            QTemporaryDir killed;
-            for (const QString& name : { QStringLiteral("com.example.domain.json"), QStringLiteral("com.example.domain.json.changes") }) {
-                if (QFile::exists(folder + QLatin1Char('/') + name)) {
-                    EXPECT_TRUE(QFile::copy(folder + QLatin1Char('/') + name, killed.filePath(name)));
+            const QStringList names { QStringLiteral("com.example.domain.json"), QStringLiteral("com.example.domain.json.changes") };
+            const auto readPair = [&] {
+                QList<std::optional<QByteArray>> read;
+                for (const QString& name : names) {
+                    QFile file(folder + QLatin1Char('/') + name);
+                    read.append(file.open(QIODevice::ReadOnly) ? std::optional(file.readAll()) : std::nullopt);
                 }
+                return read;
+            };
+            QList<std::optional<QByteArray>> read = readPair();
+            for (QList<std::optional<QByteArray>> again = readPair(); again != read; again = readPair())
+                read = again;
+            QTemporaryDir killed;
+            for (qsizetype index = 0; index < names.size(); ++index) {
+                if (read.at(index))
+                    writeFile(killed.filePath(names.at(index)), *read.at(index));
             }
             const JsonUserDefaults started(QStringLiteral("com.example.domain"), killed.path());
             return { started.stringValue(QStringLiteral("entry")).value_or(QString()),
@@ -661,6 +678,48 @@ TEST(UserDefaultsDomains, DomainNamesCannotLeaveTheFolder)
     EXPECT_EQ(JsonUserDefaults::fileNameForDomain(QString()), QStringLiteral("_"));
     EXPECT_EQ(
         JsonUserDefaults::fileNameForDomain(QStringLiteral("com.example-app_1")), QStringLiteral("com.example-app_1"));
+}
+
+} // namespace
+} // namespace venkal
+
+namespace venkal {
+namespace {
+
+// A kill between a write of the document and its drop of the record's lines leaves both on the
+// disk. The next start applies none of the lines the document holds: a value set again after its
+// line, and written with the document, is not taken back to the line's older one.
+TEST_F(JsonUserDefaultsTest, AKillBetweenTheDocumentsWriteAndTheDropOfItsRecordKeepsTheValuesWritten)
+{
+    // No writer of its own: the writes come where the test asks for them.
+    AfterFirstWindow::hold();
+    const auto released = qScopeGuard([] { AfterFirstWindow::release(); });
+    const QString record = documentPath() + QStringLiteral(".changes");
+    {
+        const std::unique_ptr<JsonUserDefaults> defaults = open();
+        defaults->set(QStringLiteral("term"), QStringLiteral("first"));
+        defaults->set(QStringLiteral("other"), QStringLiteral("kept"));
+        defaults->writeSoon();
+        defaults->set(QStringLiteral("term"), QStringLiteral("second"));
+        const QByteArray lines = readFile(record);
+        ASSERT_FALSE(lines.isEmpty()) << "nothing was recorded";
+        defaults->synchronize();
+        ASSERT_FALSE(QFile::exists(record)) << "the write kept the lines it holds";
+        // The kill came before the drop.
+        writeFile(record, lines);
+        // Also a line recorded after the document's write: it is applied.
+        ChangeRecord(record).append(QJsonObject { { QStringLiteral("later"), QStringLiteral("recorded") } }, {});
+        const QByteArray killed = readFile(documentPath());
+        const QByteArray killedRecord = readFile(record);
+        // What a kill leaves: the object's own quit would write again.
+        QTemporaryDir aside;
+        writeFile(aside.filePath(QStringLiteral("com.example.domain.json")), killed);
+        writeFile(aside.filePath(QStringLiteral("com.example.domain.json.changes")), killedRecord);
+        const JsonUserDefaults started(QStringLiteral("com.example.domain"), aside.path());
+        EXPECT_EQ(started.stringValue(QStringLiteral("term")), QStringLiteral("second"));
+        EXPECT_EQ(started.stringValue(QStringLiteral("other")), QStringLiteral("kept"));
+        EXPECT_EQ(started.stringValue(QStringLiteral("later")), QStringLiteral("recorded"));
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QUuid>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,8 +37,14 @@ bool appendLine(const QString& path, const QByteArray& line)
     return written;
 }
 
+struct ParsedLine {
+    QJsonObject set;
+    QJsonArray unset;
+    QString mark;
+};
+
 // A line's members; nothing for a damaged line.
-std::optional<std::pair<QJsonObject, QJsonArray>> parseLine(const QByteArray& line)
+std::optional<ParsedLine> parseLine(const QByteArray& line)
 {
     const QJsonObject record = QJsonDocument::fromJson(line).object();
     const QJsonValue set = record.value(QStringLiteral("set"));
@@ -47,27 +54,34 @@ std::optional<std::pair<QJsonObject, QJsonArray>> parseLine(const QByteArray& li
     for (const QJsonValue& member : unset.toArray())
         if (!member.isString())
             return std::nullopt;
-    return std::pair { set.toObject(), unset.toArray() };
+    return ParsedLine { set.toObject(), unset.toArray(), record.value(QStringLiteral("mark")).toString() };
 }
 
 } // namespace
 
+ChangeRecord::ChangeRecord(QString path)
+    : m_path(std::move(path))
+    , m_run(QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
 bool ChangeRecord::append(const QJsonObject& set, const QJsonArray& unset)
 {
-    const QByteArray line
-        = QJsonDocument(QJsonObject { { QStringLiteral("set"), set }, { QStringLiteral("unset"), unset } })
-              .toJson(QJsonDocument::Compact)
+    const QString mark = m_run + QLatin1Char(':') + QString::number(m_lastLine + 1);
+    const QByteArray line = QJsonDocument(QJsonObject { { QStringLiteral("set"), set }, { QStringLiteral("unset"), unset },
+                                              { QStringLiteral("mark"), mark } })
+                                .toJson(QJsonDocument::Compact)
         + '\n';
     if (!appendLine(m_path, line))
         return false;
-    m_lines.append({ ++m_lastLine, line });
+    m_lines.append({ ++m_lastLine, line, mark });
     return true;
 }
 
 bool ChangeRecord::dropThrough(quint64 held)
 {
     const qsizetype before = m_lines.size();
-    m_lines.removeIf([held](const auto& line) { return line.first <= held; });
+    m_lines.removeIf([held](const Line& line) { return line.number <= held; });
     if (m_lines.size() == before)
         return true;
     if (m_lines.isEmpty())
@@ -75,7 +89,7 @@ bool ChangeRecord::dropThrough(quint64 held)
     // A save came while the document was written: only its lines stay.
     QByteArray rest;
     for (const auto& line : std::as_const(m_lines))
-        rest += line.second;
+        rest += line.text;
     return bool(OwnedFiles::replaceAtomically(m_path, rest));
 }
 
@@ -89,23 +103,36 @@ ChangeRecord::Applied ChangeRecord::applyTo(QJsonObject& document)
     });
 }
 
-ChangeRecord::Applied ChangeRecord::replay(const LineApplier& apply)
+ChangeRecord::Applied ChangeRecord::replay(const LineApplier& apply, const QString& heldThrough)
 {
     Applied applied;
     const OwnedFiles::Document record = OwnedFiles::read(m_path);
     if (record.state != OwnedFiles::DocumentState::regular)
         return applied;
+    QList<std::pair<ParsedLine, QByteArray>> lines;
     for (const QByteArray& line : record.bytes.split('\n')) {
         if (line.trimmed().isEmpty())
             continue;
-        const auto members = parseLine(line);
+        std::optional<ParsedLine> members = parseLine(line);
         if (!members) {
             ++applied.damaged;
             continue;
         }
-        apply(members->first, members->second);
-        m_lines.append({ ++m_lastLine, line + '\n' });
-        ++applied.lines;
+        lines.append({ std::move(*members), line });
+    }
+    // The lines up to the one the document names are in it already.
+    qsizetype held = -1;
+    for (qsizetype index = 0; !heldThrough.isEmpty() && index < lines.size(); ++index) {
+        if (lines.at(index).first.mark == heldThrough)
+            held = index;
+    }
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const auto& [members, line] = lines.at(index);
+        if (index > held) {
+            apply(members.set, members.unset);
+            ++applied.lines;
+        }
+        m_lines.append({ ++m_lastLine, line + '\n', members.mark });
     }
     return applied;
 }

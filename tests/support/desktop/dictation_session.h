@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -218,8 +219,12 @@ qint64 monotonicMicroseconds();
 // onboarding. Every process logs into logDirectory(), which stays when a step failed.
 // The program's defaults domain in `folder` as its next start reads it (the document and the
 // change record beside it), read from a copy: a reader that applies the record writes the
-// result, and must never write the folder of a program that may be running.
-std::shared_ptr<UserDefaults> storedDefaultsCopy(const QString& domain, const QString& folder);
+// result, and must never write the folder of a program that may be running. The document and
+// its record are taken as they stood together, also while the program writes them;
+// `afterTheFirstDocumentRead` runs once between the first reads of the two (a test places a write
+// there).
+std::shared_ptr<UserDefaults> storedDefaultsCopy(
+    const QString& domain, const QString& folder, const std::function<void()>& afterTheFirstDocumentRead = {});
 
 class DictationSession {
 public:
@@ -456,6 +461,9 @@ public:
     // account's scope: "venkal.personal-dictionary.v1", "venkal.correction-learning-evidence.v1"),
     // as it stored it; none when none is stored. With `profile`, as a kept profile holds it.
     QJsonDocument storedAccountDocument(const QString& key, const QString& profile = {}) const;
+    // The documents under `keys`, in order, read from one copy of the defaults: documents that
+    // must agree (the dictionary and the evidence it rests on) are read as they stood together.
+    QList<QJsonDocument> storedAccountDocuments(const QStringList& keys, const QString& profile = {}) const;
     // Ends Venkal with SIGTERM, so that it writes out what it holds, and copies its folders
     // (config, data and state, as the program left them) into `folder`, replacing what an
     // earlier copy put there; Options::profile starts a later session on them. Empty on

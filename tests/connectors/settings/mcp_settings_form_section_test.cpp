@@ -1,6 +1,8 @@
 // The connection settings in their form presentation, where the program puts them: a section of
 // the Settings page, reached from the sidebar, whose connector actions go to the hub at once.
 
+#include "app/settings/app_settings.h"
+#include "app/settings/settings_model.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/root/tarvo_sheet_factories.h"

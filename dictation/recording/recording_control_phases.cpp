@@ -199,6 +199,9 @@ QCoro::Task<void> RecordingControlService::timeLimitBody(QUuid recordingID, HubT
             setStatusMessage(recording_texts::timeLimitReached(language()));
             // Told where the person looks, who may be speaking on, not only in the tray.
             statusHUD().showToast(recording_texts::timeLimitReached(language()), kTimeLimitReachedToastSeconds);
+            // The take ended by itself as much as at a full disk: a press that follows at once
+            // was the person's stop, and starts no second take.
+            m_endedTakeToldAt = clock->uptime();
             co_return;
         }
         refuseBusyStop();

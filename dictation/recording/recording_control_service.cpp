@@ -162,9 +162,9 @@ void RecordingControlService::toggleRecording(const VoiceCaptureOperation& opera
             refuseBusyStop();
         return;
     }
-    // The take ended by itself a moment ago (the disk full, the microphone gone), while the
-    // person still saw themselves recording: their press was meant to stop it, and starts no
-    // second take.
+    // The take ended by itself a moment ago (the disk full, the microphone gone, the time
+    // limit), while the person still saw themselves recording: their press was meant to stop
+    // it, and starts no second take.
     if (pressMeantForTheEndedTake()) {
         qCInfo(lcRecordingControl) << "a press right after the take ended by itself is that take's stop; nothing starts";
         return;

@@ -68,6 +68,19 @@ TEST_F(RecordingWatchdogsTest, TheTimeLimitWarnsAt225SecondsAndStopsAt240)
     EXPECT_TRUE(statusHistory.contains(QStringLiteral("The recording hit the time limit and is now being processed.")));
     // The person, who may be speaking on, reads on the panel that the recording stopped.
     EXPECT_TRUE(toasts.contains(QStringLiteral("The recording hit the time limit and is now being processed."))) << toasts.join(u'|').toStdString();
+
+    // Speaking on, the person presses to stop a moment after the limit stopped the take: that
+    // press is the ended take's stop and starts no second take.
+    // Its next press is the person's new take (a take the stop had started would be stopped or
+    // cancelled by it instead).
+    ASSERT_TRUE(waitUntil([&] { return !recording().voiceProcessingTask(); }, "the processing to end"));
+    const int startsBefore = driver->starts;
+    clock->advance(0.8);
+    control->toggleBaseRecording();
+    ManualRecordingClock::settle();
+    startRecording();
+    EXPECT_EQ(driver->starts, startsBefore + 1) << "the stop after the time limit started a new take";
+    stopRecording();
 }
 
 // A stop at the limit that meets a running task is asked for again each second; the

@@ -21,6 +21,7 @@
 #include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/access/parts_in_view.h"
 #include "ui-kit/text/painted_text.h"
 #include "ui-kit/text/plain_text.h"
 #include "ui-kit/surfaces/rounded_surface_widget.h"
@@ -267,6 +268,9 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     m_rows->addWidget(m_noResults);
     m_rows->addStretch(1);
     scroll->setWidget(list);
+    // The list of apps is longer than its view in a small sheet: each row reads as showing only
+    // while some of it is in the view, as a screen reader would otherwise read every app at once.
+    new PartsInView(*list, [this] { return QList<QWidget*>(m_rowButtons.cbegin(), m_rowButtons.cend()); });
     // A scroll area fills its content with the toolkit's light window colour: the sheet's own
     // background shows through instead, under texts coloured for the appearance.
     list->setAutoFillBackground(false);

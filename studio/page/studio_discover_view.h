@@ -118,8 +118,13 @@ private:
     // an empty list): a thousand cards down, they read as showing only once scrolled in.
     PartsInView m_cardsInView { *this, [this] {
         QList<QWidget*> parts;
-        for (StudioResourceCard* card : std::as_const(m_cards))
+        // A card's footer (its buttons and kind) is a part of its own: a card barely in view
+        // would read its footer as showing a row's height below the view.
+        for (StudioResourceCard* card : std::as_const(m_cards)) {
             parts << card;
+            if (QWidget* footer = card->footer())
+                parts << footer;
+        }
         for (const Block& block : std::as_const(m_blocks))
             parts << block.lead;
         parts << m_empty << m_moreToCome;

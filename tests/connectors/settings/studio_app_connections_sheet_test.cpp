@@ -17,9 +17,11 @@
 #include "tests/connectors/settings/mcp_settings_hub_fixture.h"
 #include "tests/support/desktop/trayless_desktop.h"
 #include "tests/support/runner/test_wait.h"
+#include "tests/support/widgets/parts_misread_in_view.h"
 #include "tests/app/design/design_test_resources.h"
 #include "app/design/venkal_typography.h"
 #include "app/storage/raw_value_enum.h"
+#include "ui-kit/access/accessible_role.h"
 #include "ui-kit/access/keyboard_focus.h"
 
 #include "app/shell/tarvo_palette.h"
@@ -35,6 +37,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -229,6 +232,48 @@ TEST(MCPSettingsStudioWidget, RowsButtonsAndTheQuestionBeforeLeavingUnsavedChang
     ASSERT_TRUE(testing::waitUntil([&] { return rig.view->state().selectedPreset == MCPSettingsConnectorPreset::things; }));
     EXPECT_FALSE(rig.view->state().studioPendingPreset);
     EXPECT_TRUE(rig.operations.commits.isEmpty());
+}
+
+// In a sheet too low for the whole list, the rows below its view (and above it, once scrolled
+// down) read as hidden to a screen reader, any row partly in view as showing; Tab still reaches
+// the last row and scrolls it in.
+TEST(MCPSettingsStudioWidget, TheAppRowsReadAsShowingOnlyWhileInTheListsView)
+{
+    StudioLayoutRig rig;
+    rig.make();
+    rig.window->resize(900, 420);
+    rig.window->show();
+    const QList<QWidget*> rows = [&] {
+        QList<QWidget*> found;
+        for (QAbstractButton* row : rig.widget->findChildren<QAbstractButton*>(QRegularExpression(QStringLiteral("^studio-row-"))))
+            found << row;
+        return found;
+    }();
+    ASSERT_GE(rows.size(), 9);
+    QScrollArea* area = nullptr;
+    for (QWidget* up = rows.first()->parentWidget(); up && !area; up = up->parentWidget())
+        area = qobject_cast<QScrollArea*>(up);
+    ASSERT_TRUE(area);
+    const auto hiddenRows = [&] {
+        return std::count_if(rows.cbegin(), rows.cend(), [](QWidget* row) { return AccessibleRole::isHidden(*row); });
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return area->verticalScrollBar()->maximum() > 0 && hiddenRows() > 0; }))
+        << "the list is longer than its view, so some rows are out of it";
+    EXPECT_EQ(testing::partsMisreadInView(*area, rows), QStringList());
+
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    ASSERT_TRUE(testing::waitUntil([&] { return !AccessibleRole::isHidden(*rows.last()); }));
+    EXPECT_TRUE(AccessibleRole::isHidden(*rows.first()));
+    EXPECT_EQ(testing::partsMisreadInView(*area, rows), QStringList());
+
+    area->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(testing::waitUntil([&] { return AccessibleRole::isHidden(*rows.last()); }));
+    rig.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window.get()));
+    rows.at(rows.size() - 2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rows.at(rows.size() - 2), Qt::Key_Tab);
+    ASSERT_TRUE(testing::waitUntil([&] { return rows.last()->hasFocus() && !AccessibleRole::isHidden(*rows.last()); }));
+    EXPECT_EQ(testing::partsMisreadInView(*area, rows), QStringList());
 }
 
 // Tab goes from the sheet's header to its top tabs, then the search field and the category

@@ -366,6 +366,23 @@ TEST_F(StudioDiscoverViewTest, OnlyTheCardsInTheScrollAreasViewReadAsShowing)
     EXPECT_TRUE(waitUntil([&] { return testing::partsMisreadInView(area, cards).isEmpty() && !AccessibleRole::isHidden(*more); },
         "at the end: the list's end read as showing"))
         << "at the end: " << testing::partsMisreadInView(area, cards).join(QStringLiteral(", ")).toStdString();
+
+    // A card with only its top 2 px in view reads as showing, its footer (buttons, kind) a row's
+    // height below the view as hidden.
+    auto* edge = static_cast<StudioResourceCard*>(cards.at(cards.size() / 2));
+    QWidget* footer = edge->footer();
+    ASSERT_TRUE(footer);
+    area.verticalScrollBar()->setValue(edge->mapTo(view, QPoint(0, 0)).y() + 2 - area.viewport()->height());
+    QList<QWidget*> footers;
+    for (QWidget* card : std::as_const(cards)) {
+        if (auto* resource = dynamic_cast<StudioResourceCard*>(card); resource && resource->footer())
+            footers << resource->footer();
+    }
+    ASSERT_GT(footers.size(), 200);
+    EXPECT_TRUE(waitUntil([&] { return testing::partsMisreadInView(area, cards + footers).isEmpty(); }, "the footers read where they are"))
+        << "at a card's edge: " << testing::partsMisreadInView(area, cards + footers).join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(AccessibleRole::isHidden(*edge));
+    EXPECT_TRUE(AccessibleRole::isHidden(*footer));
 }
 
 TEST_F(StudioDiscoverViewTest, TabReadsTheCardsOfEveryTurnInTheirOrder)

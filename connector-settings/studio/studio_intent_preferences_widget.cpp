@@ -394,7 +394,7 @@ void StudioIntentPreferencesWidget::fillPicker(VoiceCommandOutcomeKind kind)
     content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
-    // As wide as the Part's picker, as tall as its choices up to its square.
+    // A fixed width, as tall as its choices up to a square.
     constexpr int side = 320;
     scroll->setFixedSize(side, std::min(side, content->sizeHint().height()));
     m_popup->adjustSize();

@@ -13,6 +13,7 @@
 #include "connector-settings/view/mcp_settings_labels.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
+#include "ui-kit/access/accessible_role.h"
 #include "ui-kit/layout/menu_rows.h"
 #include "ui-kit/surfaces/scheme_palette.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
@@ -43,7 +44,11 @@ VenkalButtonWidget* studioPreferenceButton(const QString& title, VenkalButtonKin
 
 // The chevron that opens a kind's picker: the whole 40-point square is the button, drawn on
 // the input surface.
+// A class of its own to the meta-object system: the kit's accessible interface, which names the
+// open picker as the button's child, answers only for a class Qt's own interfaces do not know.
 class StudioPreferenceChevronButton final : public QAbstractButton {
+    Q_OBJECT
+
 public:
     explicit StudioPreferenceChevronButton(QWidget* parent)
         : QAbstractButton(parent)
@@ -75,11 +80,15 @@ QWidget* studioPreferenceDivider(QWidget* parent) { return new VenkalDividerWidg
 // The picker under a row's chevron: the panel of the kit's menus (its layered fill, hairline
 // and rounded corners), its words in the appearance's colours; Up and Down go through its
 // choices, Escape closes it.
+// Reads as a menu, as the kit's menus do (hence its own class to the meta-object system too).
 class StudioPreferencePickerPopup final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit StudioPreferencePickerPopup(QWidget* parent)
         : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
     {
+        AccessibleRole::set(*this, QAccessible::PopupMenu);
         setAttribute(Qt::WA_TranslucentBackground);
         QPalette colours = palette();
         scheme_palette::setTextAndField(colours, VenkalControlLook::textPrimary(), VenkalControlLook::inputSurface());
@@ -278,6 +287,7 @@ void StudioIntentPreferencesWidget::rebuildRows()
         line->addLayout(choice, 1);
         auto* chevron = new StudioPreferenceChevronButton(m_rowsContent);
         chevron->setObjectName(pickerButtonName(row.kind));
+        AccessibleRole::opensMenu(*chevron);
         chevron->setEnabled(row.isEnabled);
         setPlainToolTip(*chevron, row.accessibilityTitle);
         chevron->setAccessibleName(row.accessibilityTitle + QStringLiteral(", ") + row.title);
@@ -315,6 +325,10 @@ void StudioIntentPreferencesWidget::syncPicker()
     if (auto* button = m_rowsContent ? m_rowsContent->findChild<QAbstractButton*>(pickerButtonName(*wanted)) : nullptr) {
         const QPoint below = button->mapToGlobal(QPoint(button->width() - 320, button->height()));
         m_popup->move(below);
+        // Qt leaves a popup window out of the program's accessible windows: read under its button,
+        // as the kit's menus are.
+        m_popup->setAccessibleName(button->accessibleName());
+        AccessibleRole::anchorMenu(*button, *m_popup);
     }
     if (!m_popup->isVisible())
         m_popup->show();
@@ -380,7 +394,7 @@ void StudioIntentPreferencesWidget::fillPicker(VoiceCommandOutcomeKind kind)
     content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
-    // As wide as the Part's picker, as tall as its choices up to its square.
+    // A fixed width, as tall as its choices up to a square.
     constexpr int side = 320;
     scroll->setFixedSize(side, std::min(side, content->sizeHint().height()));
     m_popup->adjustSize();
@@ -400,3 +414,4 @@ bool StudioIntentPreferencesWidget::eventFilter(QObject* watched, QEvent* event)
 } // namespace venkal
 
 #include "moc_studio_intent_preferences_widget.cpp"
+#include "studio_intent_preferences_widget.moc"

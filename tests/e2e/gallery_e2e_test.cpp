@@ -258,11 +258,13 @@ protected:
     // program's own texts in the language are judged: a text made with a
     // name in it (a snippet's title, a connected app's name, an action the catalog server named)
     // holds the name as its owner wrote it.
-    // Chinese, which the catalog does not hold, is judged by the pairs in the program's sources: a
+    // Chinese, which the catalog does not hold, is judged by the pairs in the program's sources and
+    // by the named texts' Chinese column (a Latin word planted there stands out as in Japanese): a
     // word the product gives in English in its Chinese texts is the program's word ("App"), and no
     // finding.
     struct OwnWords {
-        // The catalog's texts in the language (for Chinese, the sources' Chinese texts).
+        // The catalog's and the named texts' texts in the language (for Chinese, the sources' Chinese
+        // texts and the named texts').
         QSet<QString> texts;
         std::optional<testing::OwnWordJudge> judge;
     };
@@ -278,6 +280,11 @@ protected:
         testing::OwnWordJudge judge(
             language == InterfaceLanguage::chinese ? testing::chineseWordsTheProductWritesInLatin() : QStringList());
         QStringList texts;
+        // The texts their use sites fix in every language are the program's own words too
+        // (Settings' switches, the translation targets, the App Connections sheet's title).
+        QFile named(QStringLiteral(":/localization/named_texts.tsv"));
+        EXPECT_TRUE(named.open(QIODevice::ReadOnly)) << "the named texts' table is not in the program";
+        const QList<std::pair<QString, QString>> namedPairs = testing::namedTextsJudgedIn(QString::fromUtf8(named.readAll()), int(language));
         if (language == InterfaceLanguage::chinese) {
             for (const testing::InterfaceSourceTexts& source : testing::interfaceSources()) {
                 for (const testing::TextPair& pair : source.pairs) {
@@ -289,6 +296,11 @@ protected:
                         texts.append(text);
                 }
             }
+            for (const auto& [english, translated] : namedPairs) {
+                judge.learn(english, translated);
+                if (translated != english)
+                    texts.append(translated);
+            }
         } else if (language == InterfaceLanguage::japanese || language == InterfaceLanguage::korean) {
             QList<std::pair<QString, QString>> pairs;
             const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
@@ -297,11 +309,7 @@ protected:
                 if (translated && !translated->isEmpty())
                     pairs.append({ entry.key(), *translated });
             }
-            // The texts their use sites fix in every language are the program's own words too
-            // (Settings' switches, the translation targets).
-            QFile named(QStringLiteral(":/localization/named_texts.tsv"));
-            EXPECT_TRUE(named.open(QIODevice::ReadOnly)) << "the named texts' table is not in the program";
-            pairs.append(testing::namedTextsIn(QString::fromUtf8(named.readAll()), int(language)));
+            pairs.append(namedPairs);
             for (const auto& [english, translated] : std::as_const(pairs)) {
                 judge.learn(english, translated);
                 // A text kept as its English (a marker the same in every language) is no translation.

@@ -326,12 +326,41 @@ TEST(InterfaceTextCoverage, TheNamedTextsAreReadInTheLanguagesColumnAndTeachThei
     for (const auto& [english, own] : testing::namedTextsIn(table, int(InterfaceLanguage::japanese)))
         japanese.learn(english, own);
     EXPECT_EQ(japanese.latinWordsBesideOwn(QString::fromUtf8("App のコンテキストを共有")).size(), 1);
+    // Chinese is judged by its column as Japanese is, its own "App" aside; a Latin-script
+    // language's column is not judged at all.
+    const QString chineseTable = QString::fromUtf8(
+        "name\tenglish\tspanish\tgerman\tfrench\tportuguese\tchinese\tjapanese\tkorean\n"
+        "token\tToken\tToken\tToken\tJeton\tToken\t令牌\tトークン\t토큰\n"
+        "paste\tPaste token\tPegar\tEinfügen\tColler\tColar\t粘贴 Token\tトークンを貼り付け\t토큰 붙여넣기\n");
+    const Pairs chineseRows = testing::namedTextsJudgedIn(chineseTable, int(InterfaceLanguage::chinese));
+    EXPECT_TRUE(chineseRows.contains(std::pair { QStringLiteral("Paste token"), QString::fromUtf8("粘贴 Token") }));
+    EXPECT_EQ(testing::namedTextsJudgedIn(table, int(InterfaceLanguage::japanese)), testing::namedTextsIn(table, int(InterfaceLanguage::japanese)));
+    EXPECT_EQ(testing::namedTextsJudgedIn(chineseTable, int(InterfaceLanguage::german)), Pairs());
+    OwnWordJudge chinese(testing::chineseWordsTheProductWritesInLatin());
+    for (const auto& [english, own] : chineseRows)
+        chinese.learn(english, own);
+    EXPECT_EQ(chinese.latinWordsBesideOwn(QString::fromUtf8("粘贴 Token")).size(), 1);
 
     // The table the program carries, read the same way.
     QFile named(testing::checkoutResourcesFolder() + QStringLiteral("/localization/named_texts.tsv"));
     ASSERT_TRUE(named.open(QIODevice::ReadOnly));
-    const Pairs shipped = testing::namedTextsIn(QString::fromUtf8(named.readAll()), int(InterfaceLanguage::japanese));
+    const QString shippedTable = QString::fromUtf8(named.readAll());
+    const Pairs shipped = testing::namedTextsIn(shippedTable, int(InterfaceLanguage::japanese));
     EXPECT_TRUE(shipped.contains(std::pair { QStringLiteral("Share app context"), QString::fromUtf8("アプリのコンテキストを共有") }));
+    // The carried Chinese column, judged by its own words, holds no English word beside its own
+    // ("App 连接", "连接第一个 App" are the product's).
+    const Pairs shippedChinese = testing::namedTextsJudgedIn(shippedTable, int(InterfaceLanguage::chinese));
+    EXPECT_TRUE(shippedChinese.contains(std::pair { QStringLiteral("App Connections"), QString::fromUtf8("App 连接") }));
+    OwnWordJudge shippedJudge(testing::chineseWordsTheProductWritesInLatin());
+    for (const auto& [english, own] : shippedChinese)
+        shippedJudge.learn(english, own);
+    for (const auto& [english, own] : shippedChinese) {
+        QString read = own;
+        for (const QString& name : testing::namesKeptAsWritten())
+            read.replace(name, QStringLiteral("·"));
+        if (!testing::keptAsTheProductWritesIt(own))
+            EXPECT_EQ(shippedJudge.latinWordsBesideOwn(read), QStringList()) << own.toStdString();
+    }
 }
 
 // The product gives some of its Japanese texts with "App" though its other Japanese texts say

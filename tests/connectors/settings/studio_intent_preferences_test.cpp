@@ -20,6 +20,7 @@
 #include "ui-kit/layout/menu_rows.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
@@ -30,6 +31,8 @@
 #include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace venkal {
 namespace {
@@ -304,6 +307,56 @@ TEST(StudioIntentPreferencesWidget, RowsNameTheirChoiceAndThePickerOpensUnderIts
     EXPECT_EQ(rig.backend.choices.size(), 1);
     EXPECT_EQ(rig.backend.choices.first().first, rig.unlabelled);
     EXPECT_FALSE(rig.model->pickerKind());
+}
+
+// The picker is a popup window, which Qt leaves out of the program's accessible windows: a
+// screen reader reaches it, and its "No available destinations", under the button that opened it.
+TEST(StudioIntentPreferencesWidget, TheOpenPickerReadsAsAMenuUnderItsButton)
+{
+    StudioPreferencesRig rig;
+    rig.backend.offered.clear();
+    StudioIntentPreferencesWidget widget(*rig.model);
+    widget.resize(640, 520);
+    widget.show();
+    ASSERT_TRUE(waitUntil([&] { return rig.model->loading().catalog().has_value(); }, "the local catalog"));
+    QCoreApplication::processEvents();
+    auto* chevron = widget.findChild<QAbstractButton*>(StudioIntentPreferencesWidget::pickerButtonName(PreferenceKind::note));
+    ASSERT_TRUE(chevron);
+    ASSERT_TRUE(chevron->isEnabled());
+    QAccessibleInterface* anchor = QAccessible::queryAccessibleInterface(chevron);
+    ASSERT_TRUE(anchor);
+    const int closedChildren = anchor->childCount();
+
+    chevron->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return widget.picker() && widget.picker()->isVisible() && widget.picker()->findChild<QLabel*>(QStringLiteral("studio-picker-empty"));
+    }, "the picker with no destinations"));
+    // The rows are made again once the options are loaded: the button is the one shown now.
+    chevron = widget.findChild<QAbstractButton*>(StudioIntentPreferencesWidget::pickerButtonName(PreferenceKind::note));
+    ASSERT_TRUE(chevron);
+    anchor = QAccessible::queryAccessibleInterface(chevron);
+    ASSERT_EQ(anchor->childCount(), closedChildren + 1) << "the open picker is not its button's child";
+    QAccessibleInterface* menu = anchor->child(closedChildren);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->object(), widget.picker());
+    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(menu->text(QAccessible::Name), chevron->accessibleName());
+    EXPECT_TRUE(anchor->state().expanded);
+    QStringList read;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            if (QAccessibleInterface* child = node->child(i)) {
+                read << child->text(QAccessible::Name);
+                walk(child);
+            }
+        }
+    };
+    walk(menu);
+    EXPECT_TRUE(read.contains(QStringLiteral("No available destinations"))) << read.join(u'|').toStdString();
+
+    rig.model->closePicker(PreferenceKind::note);
+    ASSERT_TRUE(waitUntil([&] { return !widget.picker() || !widget.picker()->isVisible(); }, "the picker closed"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(chevron)->childCount(), closedChildren);
 }
 
 TEST(MCPSettingsStudioWidget, TheSectionPickerSwapsTheAppsForThePreferencesAndStacksWhenNarrow)

@@ -1,5 +1,6 @@
 #include "tests/support/localization/interface_source_texts.h"
 
+#include "app/localization/interface_language.h"
 #include "tests/app/design/design_test_resources.h"
 
 #include <gtest/gtest.h>
@@ -656,6 +657,18 @@ QList<std::pair<QString, QString>> namedTextsIn(const QString& table, int column
         texts.append({ cells.at(1), cells.at(column + 1) });
     }
     return texts;
+}
+
+QList<std::pair<QString, QString>> namedTextsJudgedIn(const QString& table, int column)
+{
+    switch (InterfaceLanguage(column)) {
+    case InterfaceLanguage::chinese:
+    case InterfaceLanguage::japanese:
+    case InterfaceLanguage::korean:
+        return namedTextsIn(table, column);
+    default:
+        return {};
+    }
 }
 
 const QStringList& namesKeptAsWritten()

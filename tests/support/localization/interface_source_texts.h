@@ -115,6 +115,11 @@ private:
 // language of `column` (0 English ... 6 Japanese, 7 Korean); a row without that text is left out.
 QList<std::pair<QString, QString>> namedTextsIn(const QString& table, int column);
 
+// The named texts a language's texts are judged by (see namedTextsIn): those of Chinese, Japanese
+// and Korean, where an English word stands out beside the language's own; none for the languages
+// written in Latin letters, where the English word may well be the language's word too.
+QList<std::pair<QString, QString>> namedTextsJudgedIn(const QString& table, int column);
+
 // The English words the product gives as they stand in its Chinese texts though Chinese has a
 // word of its own for them ("App 连接", "搜索 App", "未知 App", "连接第一个 App").
 const QStringList& chineseWordsTheProductWritesInLatin();

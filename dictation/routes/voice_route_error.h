@@ -80,7 +80,7 @@ public:
     // failure, a network's among them.
     int requestBodyError() const { return m_requestBodyError; }
 
-    // The user's message of the cases this Part owns ("No suitable destination matched this
+    // The user's message of the cases the route owns ("No suitable destination matched this
     // voice input."); the backend's and identity's own messages for theirs.
     QString message(InterfaceLanguage language) const;
 

@@ -358,8 +358,9 @@ TEST(InterfaceTextCoverage, TheNamedTextsAreReadInTheLanguagesColumnAndTeachThei
         QString read = own;
         for (const QString& name : testing::namesKeptAsWritten())
             read.replace(name, QStringLiteral("·"));
-        if (!testing::keptAsTheProductWritesIt(own))
+        if (!testing::keptAsTheProductWritesIt(own)) {
             EXPECT_EQ(shippedJudge.latinWordsBesideOwn(read), QStringList()) << own.toStdString();
+        }
     }
 }
 

@@ -49,7 +49,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include <signal.h>
 
@@ -582,29 +581,34 @@ TEST_F(VoiceWorkflowEndToEnd, ARunKilledWhileItsWriteIsOutIsClosedUnknownByTheNe
 TEST_F(VoiceWorkflowEndToEnd, ARunKilledAnywhereAfterItsFirstWriteIsClosedAsItsStoresStandWithNothingSentAgain)
 {
     ASSERT_TRUE(flags.isValid());
-    // A kill a number of milliseconds after the page's create reached Notion, or at the n-th write
-    // of the program's defaults folder or the vault from then on (the step ledger's records, the
-    // note, the run's entries), stopped there (SIGSTOP) and killed. A round whose write never comes
-    // kills once the run said "Done".
+    // A kill as the page's create reaches Notion (before the fake answers it, or once it has), or
+    // at the n-th write of the program's defaults folder or the vault from then on (the step
+    // ledger's records, the note, the run's entries), stopped there (SIGSTOP) and killed. A round
+    // whose write never comes kills once the run said "Done". Each moment is placed by what the
+    // program does, never by a time.
     struct Kill {
-        std::optional<int> afterMilliseconds;
-        int atWrite = 0;
+        enum class At { createUnanswered, createAnswered, write, done } at;
+        int write = 0;
     };
-    QList<Kill> kills { { 0 }, { 5 }, { 15 }, { 40 } };
+    QList<Kill> kills { { Kill::At::createUnanswered }, { Kill::At::createAnswered } };
     for (int write = 1; write <= 6; ++write)
-        kills.append({ std::nullopt, write });
-    // As the run says "Done".
-    kills.append({ std::nullopt, 0 });
+        kills.append({ Kill::At::write, write });
+    kills.append({ Kill::At::done });
     for (const bool signedIn : { false, true })
     for (const Kill& kill : kills) {
         SCOPED_TRACE(signedIn ? "a signed-in account" : "a guest");
-        SCOPED_TRACE(kill.afterMilliseconds ? "killed " + std::to_string(*kill.afterMilliseconds) + " ms after the page's create reached Notion"
-                : kill.atWrite > 0          ? "killed at write " + std::to_string(kill.atWrite) + " after the page's create reached Notion"
-                                            : std::string("killed as the run says \"Done\""));
+        SCOPED_TRACE(kill.at == Kill::At::createUnanswered ? std::string("killed as the page's create reached Notion, unanswered")
+                : kill.at == Kill::At::createAnswered       ? std::string("killed once Notion answered the page's create")
+                : kill.at == Kill::At::write ? "killed at write " + std::to_string(kill.write) + " after the page's create reached Notion"
+                                             : std::string("killed as the run says \"Done\""));
         FakeNotionServer notion;
         auto created = std::make_shared<std::atomic<bool>>(false);
-        notion.pageAnswer = [created](const QJsonObject& body) {
+        // The harness's process, once started: killed from inside the create's answer.
+        auto killedAtTheCreate = std::make_shared<pid_t>(0);
+        notion.pageAnswer = [created, killedAtTheCreate](const QJsonObject& body) {
             created->store(true);
+            if (*killedAtTheCreate > 0)
+                ::kill(*killedAtTheCreate, SIGKILL);
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
             const QJsonObject answer { { QStringLiteral("object"), QStringLiteral("page") }, { QStringLiteral("id"), id },
                 { QStringLiteral("parent"), body.value(QStringLiteral("parent")) },
@@ -624,12 +628,14 @@ TEST_F(VoiceWorkflowEndToEnd, ARunKilledAnywhereAfterItsFirstWriteIsClosedAsItsS
         ASSERT_TRUE(setContractScenario(QLatin1String(workflow_plans::pageThenNote)));
         const pid_t pid = pid_t(session->venkal().pid());
         std::unique_ptr<StopProcessWhen> stop;
-        if (!kill.afterMilliseconds && kill.atWrite > 0) {
+        if (kill.at == Kill::At::createUnanswered)
+            *killedAtTheCreate = pid;
+        if (kill.at == Kill::At::write) {
             const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
             const QString defaults = session->desktop().environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QLatin1Char('/') + domain;
             auto seen = std::make_shared<int>(0);
             stop = StopProcessWhen::writeInFolders({ defaults, session->vaultFolder() }, pid,
-                [created, seen, at = kill.atWrite](const StopProcessWhen::FolderWrite&) { return created->load() && ++*seen == at; });
+                [created, seen, at = kill.write](const StopProcessWhen::FolderWrite&) { return created->load() && ++*seen == at; });
         }
         QFile flag(startFlag);
         ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
@@ -637,16 +643,10 @@ TEST_F(VoiceWorkflowEndToEnd, ARunKilledAnywhereAfterItsFirstWriteIsClosedAsItsS
 
         ASSERT_TRUE(waitUntil([&] { return notion.createdPages.size() == 1; }, "the page's create at the Notion fake"))
             << QString::fromUtf8(session->venkal().output().right(6000)).toStdString();
-        if (kill.afterMilliseconds) {
-            // From a thread of its own, so that the fake, served by this thread's event loop,
-            // goes on answering meanwhile.
-            std::thread killer([pid, after = *kill.afterMilliseconds] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(after));
-                ::kill(pid, SIGKILL);
-            });
-            const bool died = waitUntil([&] { return !session->venkal().isRunning(); }, "the harness to die");
-            killer.join();
-            ASSERT_TRUE(died);
+        if (kill.at == Kill::At::createUnanswered || kill.at == Kill::At::createAnswered) {
+            if (kill.at == Kill::At::createAnswered)
+                ASSERT_EQ(::kill(pid, SIGKILL), 0);
+            ASSERT_TRUE(waitUntil([&] { return !session->venkal().isRunning(); }, "the harness to die"));
         } else {
             ASSERT_TRUE(waitUntil([&] { return (stop && stop->stopped()) || !statusPanelsTitled(QStringLiteral("Done")).isEmpty(); },
                 "the harness stopped at the write, or the run done"));

@@ -527,6 +527,16 @@ protected:
         session->setVenkalEnvironment(QStringLiteral("TMPDIR"), temporary);
         return restartOnASmallDisk(QStringLiteral("1m"), refused, temporary);
     }
+    // The same, skipped where no small disk can be had: called as ASSERT_NO_FATAL_FAILURE(...),
+    // the test then returns when IsSkipped().
+    void startOnASmallTemporaryDisk()
+    {
+        bool refused = false;
+        const QString started = startWithTheTemporaryFolderOnASmallDisk(refused);
+        if (refused)
+            GTEST_SKIP() << started.toStdString();
+        ASSERT_EQ(started, QString());
+    }
     bool fillTheSmallDisk(const QString& filler, qint64 room)
     {
         QFile file(filler);
@@ -1305,11 +1315,9 @@ TEST_F(RecordingFaultsEndToEnd, ATakeThatDoesNotFitOnTheDiskLeavesNothingHalfKep
 // person began to say: it is no second tap of theirs, and it is kept and offered, not dropped.
 TEST_F(RecordingFaultsEndToEnd, ATakeTheFullDiskEndsWithinTheDoubleTapsMomentIsKeptAndOffered)
 {
-    bool refused = false;
-    const QString onASmallDisk = startWithTheTemporaryFolderOnASmallDisk(refused);
-    if (refused)
-        GTEST_SKIP() << onASmallDisk.toStdString();
-    ASSERT_EQ(onASmallDisk, QString());
+    ASSERT_NO_FATAL_FAILURE(startOnASmallTemporaryDisk());
+    if (IsSkipped())
+        return;
     // Room for a tenth of a second of the take: it ends by itself at once.
     ASSERT_TRUE(fillTheSmallDisk(theSmallDisk() + QStringLiteral("/filler"), 4096));
 
@@ -1337,11 +1345,9 @@ TEST_F(RecordingFaultsEndToEnd, ATakeTheFullDiskEndsWithinTheDoubleTapsMomentIsK
 // sent, or kept and offered, and once there is room again Send again brings it into History once.
 TEST_F(RecordingFaultsEndToEnd, ADiskThatFillsDuringTheTakeKeepsTheWordsRecordedBeforeIt)
 {
-    bool refused = false;
-    const QString onASmallDisk = startWithTheTemporaryFolderOnASmallDisk(refused);
-    if (refused)
-        GTEST_SKIP() << onASmallDisk.toStdString();
-    ASSERT_EQ(onASmallDisk, QString());
+    ASSERT_NO_FATAL_FAILURE(startOnASmallTemporaryDisk());
+    if (IsSkipped())
+        return;
     const QString filler = theSmallDisk() + QStringLiteral("/filler");
     const std::vector<float> firstHalf(clip.samples.begin(), clip.samples.begin() + qsizetype(clip.samples.size() / 4) * 2);
     const std::vector<float> secondHalf(clip.samples.begin() + qsizetype(firstHalf.size()), clip.samples.end());
@@ -1398,11 +1404,9 @@ TEST_F(RecordingFaultsEndToEnd, ADiskThatFillsDuringTheTakeKeepsTheWordsRecorded
 // stopped or that the network is down; the take is kept and offered with Send again.
 TEST_F(RecordingFaultsEndToEnd, ATakeTheFullTemporaryDiskEndsIsToldAsTheDiskAndKeptNeverAsTheMicrophoneOrTheNetwork)
 {
-    bool refused = false;
-    const QString onASmallDisk = startWithTheTemporaryFolderOnASmallDisk(refused);
-    if (refused)
-        GTEST_SKIP() << onASmallDisk.toStdString();
-    ASSERT_EQ(onASmallDisk, QString());
+    ASSERT_NO_FATAL_FAILURE(startOnASmallTemporaryDisk());
+    if (IsSkipped())
+        return;
     const std::vector<float> firstHalf(clip.samples.begin(), clip.samples.begin() + qsizetype(clip.samples.size() / 4) * 2);
     const std::vector<float> secondHalf(clip.samples.begin() + qsizetype(firstHalf.size()), clip.samples.end());
     ASSERT_TRUE(intoTheField().isEmpty());
@@ -1444,11 +1448,9 @@ TEST_F(RecordingFaultsEndToEnd, ATakeTheFullTemporaryDiskEndsIsToldAsTheDiskAndK
 // where they pressed (read as a screen reader reads it), not only in the error center.
 TEST_F(RecordingFaultsEndToEnd, ARecordingWithNoRoomOnTheTemporaryDiskSaysTheDiskIsFullWhereItWasStarted)
 {
-    bool refused = false;
-    const QString onASmallDisk = startWithTheTemporaryFolderOnASmallDisk(refused);
-    if (refused)
-        GTEST_SKIP() << onASmallDisk.toStdString();
-    ASSERT_EQ(onASmallDisk, QString());
+    ASSERT_NO_FATAL_FAILURE(startOnASmallTemporaryDisk());
+    if (IsSkipped())
+        return;
     ASSERT_TRUE(fillTheSmallDisk(theSmallDisk() + QStringLiteral("/filler"), 0));
     ASSERT_TRUE(intoTheField().isEmpty());
     E2eScreenReader reader(*session);
@@ -1468,11 +1470,9 @@ TEST_F(RecordingFaultsEndToEnd, ARecordingWithNoRoomOnTheTemporaryDiskSaysTheDis
 // no second take (which the full disk would end at once, offered as a take of its own).
 TEST_F(RecordingFaultsEndToEnd, TheStopChordPressedRightAfterTheFullDiskEndedAVoiceCommandStartsNoSecondTake)
 {
-    bool refused = false;
-    const QString onASmallDisk = startWithTheTemporaryFolderOnASmallDisk(refused);
-    if (refused)
-        GTEST_SKIP() << onASmallDisk.toStdString();
-    ASSERT_EQ(onASmallDisk, QString());
+    ASSERT_NO_FATAL_FAILURE(startOnASmallTemporaryDisk());
+    if (IsSkipped())
+        return;
     ASSERT_TRUE(fillTheSmallDisk(theSmallDisk() + QStringLiteral("/filler"), 4096));
     const auto log = [&] { return session->venkal().output(); };
     const qsizetype logFrom = log().size();

@@ -4,6 +4,7 @@
 #include "platform/system/files/change_record.h"
 #include "platform/system/process/after_first_window.h"
 #include "tests/support/files/file_permissions.h"
+#include "tests/support/files/stored_defaults_copy.h"
 #include "tests/support/runner/test_wait.h"
 
 #include <QDeadlineTimer>
@@ -448,26 +449,9 @@ TEST_F(JsonUserDefaultsTest, AChangeOfTwoKeysIsKeptWholeOrNotAtAllWhateverMoment
         // drop is no state of the disk, so the pair is read until a read finds both as the last.
         const auto afterAKill = [&](const char* moment) -> std::pair<QString, QString> {
             SCOPED_TRACE(moment);
-            const QStringList names { QStringLiteral("com.example.domain.json"), QStringLiteral("com.example.domain.json.changes") };
-            const auto readPair = [&] {
-                QList<std::optional<QByteArray>> read;
-                for (const QString& name : names) {
-                    QFile file(folder + QLatin1Char('/') + name);
-                    read.append(file.open(QIODevice::ReadOnly) ? std::optional(file.readAll()) : std::nullopt);
-                }
-                return read;
-            };
-            QList<std::optional<QByteArray>> read = readPair();
-            for (QList<std::optional<QByteArray>> again = readPair(); again != read; again = readPair())
-                read = again;
-            QTemporaryDir killed;
-            for (qsizetype index = 0; index < names.size(); ++index) {
-                if (read.at(index))
-                    writeFile(killed.filePath(names.at(index)), *read.at(index));
-            }
-            const JsonUserDefaults started(QStringLiteral("com.example.domain"), killed.path());
-            return { started.stringValue(QStringLiteral("entry")).value_or(QString()),
-                started.stringValue(QStringLiteral("evidence")).value_or(QString()) };
+            const std::shared_ptr<UserDefaults> started = testing::storedDefaultsCopy(QStringLiteral("com.example.domain"), folder);
+            return { started->stringValue(QStringLiteral("entry")).value_or(QString()),
+                started->stringValue(QStringLiteral("evidence")).value_or(QString()) };
         };
         const std::pair<QString, QString> before { QStringLiteral("before"), QStringLiteral("before") };
         const std::pair<QString, QString> changed { QStringLiteral("changed"), QStringLiteral("changed") };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/files/stored_defaults_copy.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -217,15 +219,6 @@ qint64 monotonicMicroseconds();
 // target application with its single-line field holding "Note: " and the focus; the clipboard
 // owner holding "keep-me"; then Venkal itself with fresh folders and settings as after
 // onboarding. Every process logs into logDirectory(), which stays when a step failed.
-// The program's defaults domain in `folder` as its next start reads it (the document and the
-// change record beside it), read from a copy: a reader that applies the record writes the
-// result, and must never write the folder of a program that may be running. The document and
-// its record are taken as they stood together, also while the program writes them;
-// `afterTheFirstDocumentRead` runs once between the first reads of the two (a test places a write
-// there).
-std::shared_ptr<UserDefaults> storedDefaultsCopy(
-    const QString& domain, const QString& folder, const std::function<void()>& afterTheFirstDocumentRead = {});
-
 class DictationSession {
 public:
     struct Options {

@@ -177,11 +177,7 @@ QCoro::Task<AudioRecorder::StartResult> AudioRecorder::start(std::optional<Audio
 
     std::shared_ptr<AudioRecordingDriver> driver = m_driver;
     lifecycleQueue().async([driver, control, caller, anchor, id, inputDevice, sink = std::move(realtimePCMSink)] {
-        // The driver calls this from its own work, so it is alive while the handler runs; a
-        // shared owner here would keep it alive through its own handler.
-        AudioRecordingDriver* reporting = driver.get();
-        driver->setOnInterrupted([control, anchor, id, reporting](std::optional<QString> file) {
-            const int why = reporting->interruptionErrorNumber();
+        driver->setOnInterrupted([control, anchor, id](std::optional<QString> file, int why) {
             control->markInterrupted(std::move(file));
             onMainActor(anchor, [id, why](AudioRecorder& recorder) { recorder.interrupted(id, why); });
         });
@@ -406,7 +402,7 @@ std::shared_ptr<AudioRecorder::Finalization> AudioRecorder::beginFinalization(co
                         // The handler now owns the file.
                         auto handler = recorder->m_onInterrupted;
                         finalization->complete(std::nullopt);
-                        handler(file);
+                        handler(file, recorder->m_interruptionErrorNumber);
                         return;
                     }
                     [[fallthrough]];

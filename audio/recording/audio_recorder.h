@@ -85,10 +85,12 @@ public:
 
     // Receives the file (or none) of a recording that ended without being asked; it then owns
     // the file. Without a handler such a file is deleted.
-    void setOnInterrupted(std::function<void(std::optional<QString>)> handler) { m_onInterrupted = std::move(handler); }
-    // Why the recording whose file the handler receives ended, as errno (ENOSPC: its disk is
-    // full); 0 when nothing said (the input went away). Valid while the handler runs.
-    int interruptionErrorNumber() const { return m_interruptionErrorNumber; }
+    // `errorNumber` is why it ended, as errno (ENOSPC: its disk is full); 0 when nothing said (the
+    // input went away).
+    void setOnInterrupted(std::function<void(std::optional<QString> fileURL, int errorNumber)> handler)
+    {
+        m_onInterrupted = std::move(handler);
+    }
 
 Q_SIGNALS:
     void lifecycleStateChanged(venkal::AudioRecorder::LifecycleState state);
@@ -129,7 +131,8 @@ private:
     std::optional<AudioInputDeviceInfo> m_lastRecordedInputDevice;
     AudioInputDeviceSwitchResult m_lastSwitch;
     AudioInputDeviceRestoreResult m_lastRestore;
-    std::function<void(std::optional<QString>)> m_onInterrupted;
+    std::function<void(std::optional<QString>, int)> m_onInterrupted;
+    // Why the recording being finalized for the handler ended, until the handler has it.
     int m_interruptionErrorNumber = 0;
     LifecycleState m_lastPublishedLifecycleState = LifecycleState::idle;
 };

@@ -23,17 +23,15 @@ struct AudioMeterLevels {
 // What the recorder facade drives. Every member is called on the recorder's lifecycle queue.
 class AudioRecordingDriver {
 public:
-    using InterruptionHandler = std::function<void(std::optional<QString> fileURL)>;
+    // `errorNumber` is why the recording ended, as errno (ENOSPC: the disk it was written to is
+    // full); 0 when nothing said (the input went away).
+    using InterruptionHandler = std::function<void(std::optional<QString> fileURL, int errorNumber)>;
 
     virtual ~AudioRecordingDriver() = default;
 
     // Called at most once per recording, from any thread, when it ends without being asked,
     // with the partial file or none.
     virtual void setOnInterrupted(InterruptionHandler handler) = 0;
-    // Why the last recording ended without being asked, as errno (ENOSPC: the disk it was
-    // written to is full); 0 when nothing said (the input went away). Valid while the
-    // interruption handler runs.
-    virtual int interruptionErrorNumber() const { return 0; }
     virtual std::optional<AudioInputDeviceInfo> lastRecordedInputDevice() const = 0;
     virtual AudioInputDeviceRestoreResult lastInputDeviceRestoreResult() const = 0;
     // Leaves nothing running when it fails. `isCancelled` is valid only during the call.

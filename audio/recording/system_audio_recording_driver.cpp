@@ -201,7 +201,6 @@ Result<AudioRecordingStartResult, AudioRecordingFailure> SystemAudioRecordingDri
     m_capture = std::move(capture);
     m_currentFileURL = file;
     m_hasHandledUnexpectedStop = false;
-    m_interruptionErrorNumber = 0;
     const QDateTime startedAt = QDateTime::currentDateTimeUtc();
 
     const auto current = m_devices->currentDefaultInputDevice();
@@ -307,10 +306,10 @@ void SystemAudioRecordingDriver::unexpectedStop()
     if (m_hasHandledUnexpectedStop)
         return;
     m_hasHandledUnexpectedStop = true;
-    m_interruptionErrorNumber = m_capture ? m_capture->endingErrorNumber() : 0;
+    const int why = m_capture ? m_capture->endingErrorNumber() : 0;
     const auto file = stop();
     if (m_onInterrupted)
-        m_onInterrupted(file);
+        m_onInterrupted(file, why);
 }
 
 std::optional<AudioMeterLevels> SystemAudioRecordingDriver::currentMeterLevels()

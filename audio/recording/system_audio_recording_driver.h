@@ -34,7 +34,6 @@ public:
     ~SystemAudioRecordingDriver() override;
 
     void setOnInterrupted(InterruptionHandler handler) override;
-    int interruptionErrorNumber() const override { return m_interruptionErrorNumber; }
     std::optional<AudioInputDeviceInfo> lastRecordedInputDevice() const override { return m_lastRecordedInputDevice; }
     AudioInputDeviceRestoreResult lastInputDeviceRestoreResult() const override { return m_lastRestore; }
     AudioInputDeviceSwitchResult lastInputDeviceSwitchResult() const { return m_lastSwitch; }
@@ -72,7 +71,6 @@ private:
     std::shared_ptr<RealtimeAudioCapture> m_capture;
     std::optional<QUuid> m_captureID;
     bool m_hasHandledUnexpectedStop = false;
-    int m_interruptionErrorNumber = 0;
     std::optional<ActiveOverride> m_activeOverride;
     std::optional<QString> m_currentFileURL;
     std::optional<AudioInputDeviceInfo> m_lastRecordedInputDevice;

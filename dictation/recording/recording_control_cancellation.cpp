@@ -347,7 +347,7 @@ bool RecordingControlService::pressMeantForTheEndedTake()
     return told && m_clock->uptime() - *told < kPressMeantForTheEndedTakeSeconds;
 }
 
-void RecordingControlService::handleRecordingInterruption(const std::optional<QString>& fileURL)
+void RecordingControlService::handleRecordingInterruption(const std::optional<QString>& fileURL, int errorNumber)
 {
     // The recorder hands us the partial file and we own it now.
     const auto discardFile = [&fileURL] {
@@ -366,7 +366,7 @@ void RecordingControlService::handleRecordingInterruption(const std::optional<QS
     // there, and they are told so where they look.
     if (fileURL && recording.session()) {
         m_endedTakeFile = fileURL;
-        m_endedTakeErrorNumber = m_recorder ? m_recorder->interruptionErrorNumber() : 0;
+        m_endedTakeErrorNumber = errorNumber;
         if (startVoiceProcessingTask(m_clock->now(), m_clock->uptime())) {
             m_hub->analytics().logEvent(QStringLiteral("voice_capture_interrupted"), {});
             setStatusMessage(recording_texts::recordingInterruptedKept(language(), m_endedTakeErrorNumber));

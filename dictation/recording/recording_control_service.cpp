@@ -88,9 +88,9 @@ void RecordingControlService::attach(AppState& hub)
         m_dependencies.writebackTargets = std::make_shared<HubWritebackTargetHost>(hub, m_dependencies.interactionAnchors);
     QPointer<RecordingControlService> self(this);
     if (m_recorder) {
-        m_recorder->setOnInterrupted([self](std::optional<QString> fileURL) {
+        m_recorder->setOnInterrupted([self](std::optional<QString> fileURL, int errorNumber) {
             if (self)
-                self->handleRecordingInterruption(fileURL);
+                self->handleRecordingInterruption(fileURL, errorNumber);
         });
     }
     // Unoffered, the takes a start without a stored session found were never offered or sent.

@@ -185,8 +185,9 @@ public:
 
     // The recording's interruption: the recorder ended it without being asked. What it
     // recorded up to then is processed as if the person had stopped there, and the person is
-    // told on the processing HUD; without a file (or with a task running) it is cancelled.
-    void handleRecordingInterruption(const std::optional<QString>& fileURL);
+    // told on the processing HUD (why, from `errorNumber`: errno, 0 for the microphone); without
+    // a file (or with a task running) it is cancelled.
+    void handleRecordingInterruption(const std::optional<QString>& fileURL, int errorNumber);
     // Whether a press now is the stop of a take that ended by itself a moment ago; asked once.
     bool pressMeantForTheEndedTake();
     // "Send again" on a kept recording: the same dictation processed again as the tracked

@@ -104,7 +104,7 @@ public:
             handler = m_onInterrupted;
         }
         if (handler)
-            handler(std::move(file));
+            handler(std::move(file), 0);
     }
     std::optional<QString> currentFile() const { return m_file; }
 
@@ -267,7 +267,7 @@ TEST_F(AudioRecorderTest, InterruptionGoesToTheHandlerOrIsDeleted)
 {
     int calls = 0;
     std::optional<QString> received;
-    recorder.setOnInterrupted([&](std::optional<QString> file) {
+    recorder.setOnInterrupted([&](std::optional<QString> file, int) {
         ++calls;
         received = file;
         EXPECT_EQ(recorder.lifecycleState(), State::idle);
@@ -281,7 +281,7 @@ TEST_F(AudioRecorderTest, InterruptionGoesToTheHandlerOrIsDeleted)
     // A report that arrives after its lifecycle ended is ignored.
     auto stale = driver->lastHandler;
     const QString next = startRecording();
-    stale(next);
+    stale(next, 0);
     settle();
     EXPECT_EQ(recorder.lifecycleState(), State::recording);
     EXPECT_EQ(calls, 1);
@@ -296,7 +296,7 @@ TEST_F(AudioRecorderTest, InterruptionGoesToTheHandlerOrIsDeleted)
 TEST_F(AudioRecorderTest, StopTakesOverAnInterruptionUnderWay)
 {
     int calls = 0;
-    recorder.setOnInterrupted([&](std::optional<QString>) { ++calls; });
+    recorder.setOnInterrupted([&](std::optional<QString>, int) { ++calls; });
     const QString file = startRecording();
     driver->stopGate = std::make_shared<Gate>();
     driver->stopReturnsNothing = true;  // the file comes only with the report

@@ -251,7 +251,7 @@ TEST_F(DriverTest, ATakeEndedMidRecordingHandsWhatCameBeforeToTheInterruption)
     for (End end : { End::inputGoesAway, End::sinkFails }) {
         SCOPED_TRACE(int(end));
         std::promise<std::optional<QString>> interrupted;
-        queue.sync([&] { driver->setOnInterrupted([&](std::optional<QString> file) { interrupted.set_value(file); }); });
+        queue.sync([&] { driver->setOnInterrupted([&](std::optional<QString> file, int) { interrupted.set_value(file); }); });
         std::atomic<int> chunks { 0 };
         RealtimePCMSink sink = [&](const QByteArray&) -> Result<Done, AudioRecordingFailure> {
             if (end == End::sinkFails && ++chunks == 3)

@@ -69,7 +69,6 @@ public:
     explicit RecordingControlDriver(QString directory) : m_directory(std::move(directory)) { }
 
     void setOnInterrupted(InterruptionHandler handler) override { m_onInterrupted = std::move(handler); }
-    int interruptionErrorNumber() const override { return interruptionError; }
     std::optional<AudioInputDeviceInfo> lastRecordedInputDevice() const override { return std::nullopt; }
     AudioInputDeviceRestoreResult lastInputDeviceRestoreResult() const override { return {}; }
     Result<AudioRecordingStartResult, AudioRecordingFailure> start(const std::optional<AudioInputDeviceInfo>& device,
@@ -108,7 +107,7 @@ public:
             file.reset();
         }
         if (m_onInterrupted)
-            m_onInterrupted(file);
+            m_onInterrupted(file, interruptionError);
     }
 
     // Feeds 10 ms frames of silence or of "speech" (any non-zero sample) to the recording.

@@ -644,8 +644,9 @@ TEST_F(VoiceWorkflowEndToEnd, ARunKilledAnywhereAfterItsFirstWriteIsClosedAsItsS
         ASSERT_TRUE(waitUntil([&] { return notion.createdPages.size() == 1; }, "the page's create at the Notion fake"))
             << QString::fromUtf8(session->venkal().output().right(6000)).toStdString();
         if (kill.at == Kill::At::createUnanswered || kill.at == Kill::At::createAnswered) {
-            if (kill.at == Kill::At::createAnswered)
+            if (kill.at == Kill::At::createAnswered) {
                 ASSERT_EQ(::kill(pid, SIGKILL), 0);
+            }
             ASSERT_TRUE(waitUntil([&] { return !session->venkal().isRunning(); }, "the harness to die"));
         } else {
             ASSERT_TRUE(waitUntil([&] { return (stop && stop->stopped()) || !statusPanelsTitled(QStringLiteral("Done")).isEmpty(); },

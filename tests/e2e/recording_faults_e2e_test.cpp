@@ -662,6 +662,8 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
         SCOPED_TRACE(quick.afterMilliseconds);
         SCOPED_TRACE(quick.baseShortcut ? "the base shortcut" : "the assistant's chord");
         const qsizetype logFrom = session->venkal().output().size();
+        // A busy machine can leave the last round's words in the fallback panel.
+        const bool fallbackPanelBefore = session->windowWithRoleShown("venkal-insert-fallback-hud");
         ASSERT_GE(quick.baseShortcut ? session->doubleTapControl() : session->pressKey(assistant.keys), 0);
         QTest::qWait(quick.afterMilliseconds);
         ASSERT_GE(quick.baseShortcut ? session->tapControl() : session->pressKey(assistant.keys), 0);
@@ -675,13 +677,20 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
         const QByteArray since = session->venkal().output().mid(logFrom);
         EXPECT_FALSE(since.contains("Recording was interrupted by the system")) << since.right(3000).toStdString();
         EXPECT_FALSE(since.contains("the recorder ended the recording by itself")) << since.right(3000).toStdString();
-        // The person is shown which: the take stopped and went on, or "Input canceled.".
+        // The person is shown which: the take stopped and went on, or "Input canceled.". A start
+        // cancelled while a panel is on screen gives no notice: the panel the person was looking
+        // at stays, with their words.
         const bool stopped = since.contains("voice_capture_stop");
         const bool cancelled = since.contains("title: Input canceled.");
-        EXPECT_TRUE(stopped || cancelled) << "the press ended nothing the person was shown: " << since.right(3000).toStdString();
+        const bool panelKept = fallbackPanelBefore && !since.contains("voice_capture_start")
+            && session->windowWithRoleShown("venkal-insert-fallback-hud");
+        EXPECT_TRUE(stopped || cancelled || panelKept)
+            << "the press ended nothing the person was shown: " << since.right(3000).toStdString();
         faultSay(QStringLiteral("a stop %1 ms after the start: %2")
                      .arg(quick.afterMilliseconds)
-                     .arg(stopped ? QStringLiteral("stopped") : QStringLiteral("the start cancelled")));
+                     .arg(stopped         ? QStringLiteral("stopped")
+                            : cancelled ? QStringLiteral("the start cancelled")
+                                        : QStringLiteral("the start cancelled under the fallback panel, which stays")));
     }
     // The next dictation goes as usual (dictated again only when a busy machine took its
     // delivery past the lease, as a person whose text waits in the panel would).

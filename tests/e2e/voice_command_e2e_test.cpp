@@ -652,6 +652,38 @@ INSTANTIATE_TEST_SUITE_P(InTwoLanguages, VoiceCommandWithoutAKeyring,
         NoKeyringPreview { "japanese", "1\u4EF6\u3092\u4F5C\u6210", "\u30AD\u30FC\u30EA\u30F3\u30B0\u304C\u52D5\u4F5C\u3057\u3066\u3044\u307E\u305B\u3093" }),
     [](const ::testing::TestParamInfo<NoKeyringPreview>& info) { return std::string(info.param.language); });
 
+// A command the planner finds nothing to do in: no panel opens, and the person is told so on the
+// status panel where they spoke, read by a screen reader in their language, not only in the tray
+// menu's status line, which a desktop without a tray never shows.
+class VoiceCommandWithNothingToDo : public VoiceCommandEndToEnd, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(VoiceCommandWithNothingToDo, ThePersonIsToldOnTheStatusPanelThatNoActionWasFound)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.settings = QJsonObject { { QStringLiteral("interfaceLanguage"), QLatin1String(GetParam().first) } };
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("well, never mind"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    QJsonObject plan = e2eOneNotePlan();
+    plan.insert(QStringLiteral("outcomes"), QJsonArray {});
+    plan.insert(QStringLiteral("source_inputs"), QJsonArray {});
+    plan.insert(QStringLiteral("summary"),
+        QJsonObject { { QStringLiteral("active_count"), 0 }, { QStringLiteral("ready_count"), 0 }, { QStringLiteral("attention_count"), 0 } });
+    ASSERT_TRUE(session->setCreatedPreview(plan)) << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    const QString told = QString::fromUtf8(GetParam().second);
+    EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-status-hud") && accessibleNamed(told); },
+        "the status panel saying no action was found"))
+        << told.toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
+    EXPECT_FALSE(session->windowWithRoleShown(kVoiceCommandPreviewPanelRole)) << "a panel opened with nothing in it";
+}
+
+INSTANTIATE_TEST_SUITE_P(InTwoLanguages, VoiceCommandWithNothingToDo,
+    ::testing::Values(std::pair<const char*, const char*> { "english", "No clear action found" },
+        std::pair<const char*, const char*> { "japanese", "\u660E\u78BA\u306A\u64CD\u4F5C\u306A\u3057" }),
+    [](const ::testing::TestParamInfo<std::pair<const char*, const char*>>& info) { return std::string(info.param.first); });
+
 // A Things connector saved before, on a desktop without an application for "things:" addresses:
 // the planner is not offered it ready, as the connection views do not offer it. An application
 // registered while the program runs is seen by the next voice command; nothing is opened.

@@ -274,7 +274,9 @@ QCoro::Task<Result<Done, Failure>> VoiceCommandPreviewFlow::processVoiceCommandP
     if (m_dependencies.store)
         m_dependencies.store->cancel();
     panels.setActiveVoiceCommandPreviewAnalyticsRunToken(std::nullopt);
-    m_host.setStatusMessage(voice_command_flow_texts::noClearAction(m_host.interfaceLanguage()));
+    const QString nothingToDo = voice_command_flow_texts::noClearAction(m_host.interfaceLanguage());
+    m_host.setStatusMessage(nothingToDo);
+    m_host.showStatusNotice(nothingToDo);
     co_return Done {};
 }
 

@@ -55,6 +55,13 @@ public:
     }
     void setStatusMessage(const QString& message) override { m_hub.runtimeStatus().setStatusMessage(message); }
     void hideStatusHUD() override { m_hub.statusHUD().hide(StatusHUDController::DismissReason::manual); }
+    void showStatusNotice(const QString& message) override
+    {
+        StatusHUDController::Presentation notice;
+        notice.kind = StatusHUDController::Kind::error;
+        notice.title = message;
+        m_hub.statusHUD().show(std::move(notice), 5);
+    }
     bool isVoiceTaskActive() const override
     {
         const HubRecordingState& recording = m_hub.recording();

@@ -1,5 +1,7 @@
 #include "app/localization/fixed_texts.h"
 
+#include "platform/system/named_text_table.h"
+
 #include <QFile>
 #include <QHash>
 
@@ -17,22 +19,8 @@ QHash<QString, Row> readNamedTextTable()
     QFile file(QStringLiteral(":/localization/named_texts.tsv"));
     if (!file.open(QIODevice::ReadOnly))
         return rows;
-    const QString contents = QString::fromUtf8(file.readAll());
-    bool header = true;
-    for (const QStringView line : QStringView(contents).split(QLatin1Char('\n'))) {
-        if (header || line.isEmpty()) {
-            header = false;
-            continue;
-        }
-        // name, then english, spanish, german, french, portuguese, chinese, japanese, korean.
-        const QList<QStringView> cells = line.split(QLatin1Char('\t'));
-        if (cells.size() != 9)
-            continue;
-        Row row;
-        for (size_t i = 0; i < row.size(); ++i)
-            row[i] = cells[qsizetype(i) + 1].toString();
-        rows.insert(cells[0].toString(), row);
-    }
+    for (named_text_table::Row& row : named_text_table::rowsOf(QString::fromUtf8(file.readAll())))
+        rows.insert(row.name, std::move(row.texts));
     return rows;
 }
 

@@ -51,6 +51,9 @@ public:
     virtual void setStatusMessage(const QString& message) = 0;
     // Closes the processing status panel as the user would.
     virtual void hideStatusHUD() = 0;
+    // Says `message` on the status panel, beside where the person spoke: the status line alone
+    // is read only in the tray menu, which a desktop without a tray never shows.
+    virtual void showStatusNotice(const QString& message) = 0;
     // Whether a recording runs or is starting, the application is busy, or a processing task
     // is tracked: a parked task is not resumed meanwhile.
     virtual bool isVoiceTaskActive() const = 0;

@@ -52,6 +52,7 @@ public:
     void logEvent(const QString&, const AnalyticsParameters&) override { }
     void setStatusMessage(const QString&) override { }
     void hideStatusHUD() override { }
+    void showStatusNotice(const QString&) override { }
     bool isVoiceTaskActive() const override { return false; }
     std::optional<PreviewPreparation> homeSavingsPreviewPreparation() const override { return std::nullopt; }
     void setHomeSavingsPreviewPreparation(std::optional<PreviewPreparation>) override { }

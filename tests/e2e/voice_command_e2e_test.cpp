@@ -597,6 +597,93 @@ TEST_F(VoiceCommandEndToEnd, ASpokenCommandsPreviewIsShownInThePanelAndEscapeClo
     EXPECT_FALSE(session->backend().output().contains("confirm_preview"));
 }
 
+// A desktop without a keyring (so each start signs a new guest up): the preview's record cannot
+// be sealed, so the plan cannot be created safely. The panel says why on its status line in the
+// person's language, the create button is off, and Space on it sends nothing to the planner.
+struct NoKeyringPreview {
+    const char* language;
+    const char* createButton;
+    const char* reason;
+};
+
+void PrintTo(const NoKeyringPreview& each, std::ostream* out)
+{
+    *out << each.language;
+}
+
+class VoiceCommandWithoutAKeyring : public VoiceCommandEndToEnd, public ::testing::WithParamInterface<NoKeyringPreview> {};
+
+TEST_P(VoiceCommandWithoutAKeyring, ThePreviewSaysTheKeyringIsMissingAndCreatesNothing)
+{
+    const NoKeyringPreview& param = GetParam();
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.vaultConnector = true;
+    options.secretService = false;
+    options.settings = QJsonObject { { QStringLiteral("interfaceLanguage"), QLatin1String(param.language) } };
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    const QString create = QString::fromUtf8(param.createButton);
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(create); }, qPrintable(create))) << session->venkal().output().right(3000).toStdString();
+
+    const QString reason = QString::fromUtf8(param.reason);
+    const bool told = waitUntil([&] { return accessibleNamed(reason); }, "the status line saying why nothing can be created");
+    picturePanel(QStringLiteral("without-a-keyring-%1").arg(QLatin1String(param.language)));
+    ASSERT_TRUE(told) << reason.toStdString() << "; the panel reads "
+                      << (accessibleNamed(QStringLiteral("Confirmation failed")) || accessibleNamed(QStringLiteral("\u78BA\u8A8D\u5931\u6557"))
+                                 ? "\"Confirmation failed\""
+                                 : "something else");
+    constexpr quint64 enabledState = quint64(1) << 8;
+    const std::optional<AccessibleTree::Node> button = tree->firstNamed(*venkal, create);
+    ASSERT_TRUE(button.has_value());
+    EXPECT_FALSE(tree->states(*button) & enabledState) << "the create button is offered with nothing that can be created";
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    settle(std::chrono::milliseconds(1500));
+    EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 0) << session->backend().output().right(2000).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(InTwoLanguages, VoiceCommandWithoutAKeyring,
+    ::testing::Values(NoKeyringPreview { "english", "Create 1 item", "No keyring is running" },
+        NoKeyringPreview { "japanese", "1\u4EF6\u3092\u4F5C\u6210", "\u30AD\u30FC\u30EA\u30F3\u30B0\u304C\u52D5\u4F5C\u3057\u3066\u3044\u307E\u305B\u3093" }),
+    [](const ::testing::TestParamInfo<NoKeyringPreview>& info) { return std::string(info.param.language); });
+
+// A command the planner finds nothing to do in: no panel opens, and the person is told so on the
+// status panel where they spoke, read by a screen reader in their language, not only in the tray
+// menu's status line, which a desktop without a tray never shows.
+class VoiceCommandWithNothingToDo : public VoiceCommandEndToEnd, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(VoiceCommandWithNothingToDo, ThePersonIsToldOnTheStatusPanelThatNoActionWasFound)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.settings = QJsonObject { { QStringLiteral("interfaceLanguage"), QLatin1String(GetParam().first) } };
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("well, never mind"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    QJsonObject plan = e2eOneNotePlan();
+    plan.insert(QStringLiteral("outcomes"), QJsonArray {});
+    plan.insert(QStringLiteral("source_inputs"), QJsonArray {});
+    plan.insert(QStringLiteral("summary"),
+        QJsonObject { { QStringLiteral("active_count"), 0 }, { QStringLiteral("ready_count"), 0 }, { QStringLiteral("attention_count"), 0 } });
+    ASSERT_TRUE(session->setCreatedPreview(plan)) << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    const QString told = QString::fromUtf8(GetParam().second);
+    EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-status-hud") && accessibleNamed(told); },
+        "the status panel saying no action was found"))
+        << told.toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
+    EXPECT_FALSE(session->windowWithRoleShown(kVoiceCommandPreviewPanelRole)) << "a panel opened with nothing in it";
+}
+
+INSTANTIATE_TEST_SUITE_P(InTwoLanguages, VoiceCommandWithNothingToDo,
+    ::testing::Values(std::pair<const char*, const char*> { "english", "No clear action found" },
+        std::pair<const char*, const char*> { "japanese", "\u660E\u78BA\u306A\u64CD\u4F5C\u306A\u3057" }),
+    [](const ::testing::TestParamInfo<std::pair<const char*, const char*>>& info) { return std::string(info.param.first); });
+
 // A Things connector saved before, on a desktop without an application for "things:" addresses:
 // the planner is not offered it ready, as the connection views do not offer it. An application
 // registered while the program runs is seen by the next voice command; nothing is opened.

@@ -39,6 +39,7 @@ public:
     QList<Event> events;
     std::optional<QString> status;
     int statusHUDHides = 0;
+    QStringList notices;
     std::optional<PreviewPreparation> preparation;
     bool voiceTaskActive = false;
     QList<QString> completions;
@@ -60,6 +61,7 @@ public:
     void logEvent(const QString& name, const AnalyticsParameters& parameters) override { events.append({ name, parameters }); }
     void setStatusMessage(const QString& message) override { status = message; }
     void hideStatusHUD() override { ++statusHUDHides; }
+    void showStatusNotice(const QString& message) override { notices.append(message); }
     bool isVoiceTaskActive() const override { return voiceTaskActive; }
     std::optional<PreviewPreparation> homeSavingsPreviewPreparation() const override { return preparation; }
     void setHomeSavingsPreviewPreparation(std::optional<PreviewPreparation> value) override { preparation = value; }

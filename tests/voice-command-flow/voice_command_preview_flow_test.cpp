@@ -90,6 +90,8 @@ TEST(VoiceCommandPreviewRecording, AnEmptyPlanEndsWithTheNoActionTextInTheUsersL
     ASSERT_TRUE(rig.run());
 
     EXPECT_EQ(rig.host.status, QString::fromUtf8("Keine klare Aktion"));
+    // Where the person spoke too: a desktop may have no tray to read the status line in.
+    EXPECT_EQ(rig.host.notices, QStringList { QString::fromUtf8("Keine klare Aktion") });
     EXPECT_EQ(rig.panel.shows, 0);
     EXPECT_FALSE(rig.store->plan());
     EXPECT_FALSE(rig.host.state.activeVoiceCommandPreviewAnalyticsRunToken());
@@ -118,6 +120,7 @@ TEST(VoiceCommandPreviewRecording, APlanWithOnlyRequestsOrOnlySourceInputsIsShow
         ASSERT_TRUE(rig.run());
         EXPECT_EQ(rig.panel.shows, 1);
         EXPECT_FALSE(rig.host.status);
+        EXPECT_TRUE(rig.host.notices.isEmpty());
         ASSERT_TRUE(rig.host.preparation);
         EXPECT_EQ(rig.host.preparation->first, rig.plan.runID);
         EXPECT_GE(rig.host.preparation->second, 2.5);

@@ -452,6 +452,19 @@ TEST(VoiceCommandPreviewPanelModel, TheStatusLineWordsTheStoresStateWithoutTextO
         { "no plan", [](VoiceCommandPreviewStore& s) { s.setError(Error::noPlan); }, "Confirmation failed" },
         { "mutation", [](VoiceCommandPreviewStore& s) { s.setError(Error::mutationFailed); }, "Confirmation failed" },
         { "recovery", [](VoiceCommandPreviewStore& s) { s.setError(Error::recoveryFailed); }, "Confirmation failed" },
+        // Nothing was confirmed: the record the keyring could not seal is why nothing can be.
+        { "record unsealed, no keyring", [](VoiceCommandPreviewStore& s) {
+             s.setRecordSaveFailure(VoiceCommandPreviewRecoveryStoreError::of(VoiceCommandPreviewRecoveryError::keychain(-25291)));
+         }, "No keyring is running" },
+        { "record unsealed, keyring locked", [](VoiceCommandPreviewStore& s) {
+             s.setRecordSaveFailure(VoiceCommandPreviewRecoveryStoreError::of(VoiceCommandPreviewRecoveryError::keychain(-25293)));
+         }, "Keyring locked" },
+        { "record unsealed, keyring failed otherwise", [](VoiceCommandPreviewStore& s) {
+             s.setRecordSaveFailure(VoiceCommandPreviewRecoveryStoreError::of(VoiceCommandPreviewRecoveryError::keychain(-25312)));
+         }, "Confirmation failed" },
+        { "record not written to its file", [](VoiceCommandPreviewStore& s) {
+             s.setRecordSaveFailure(VoiceCommandPreviewRecoveryStoreError::file(QStringLiteral("No space left on device")));
+         }, "Confirmation failed" },
         { "draft error", [](VoiceCommandPreviewStore& s) { s.setError(Error::draftPersistenceFailed); }, "Changes not saved" },
         { "authorization", [](VoiceCommandPreviewStore& s) { s.setError(Error::authorizationFailed); }, "Reconnect" },
         { "connection", [](VoiceCommandPreviewStore& s) { s.setError(Error::connectionRecoveryFailed); }, "Connection incomplete" },

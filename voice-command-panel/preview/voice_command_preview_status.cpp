@@ -1,7 +1,9 @@
 #include "voice-command-panel/preview/voice_command_preview_status.h"
 
+#include "app/localization/venkal_copy.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 
 #include <array>
 
@@ -29,6 +31,20 @@ constexpr StatusRow kReconnect { "Reconnect", "Vuelve a conectar", "Neu verbinde
 constexpr StatusRow kNoPlan { "No clear action found", "No se encontró una acción clara", "Keine klare Aktion",
     "Aucune action claire", "Nenhuma ação clara", "未识别到明确操作", "明確な操作なし", "명확한 작업 없음" };
 
+// What keeps the session's record from being sealed, in the words the program tells a missing or
+// locked keyring with elsewhere; none for any other failure.
+std::optional<QString> keyringInTheWay(const VoiceCommandPreviewStore& store, InterfaceLanguage language)
+{
+    using Keys = KeychainVoiceCommandPreviewRecoveryKeyProvider;
+    const std::optional<qint32> status = store.recordKeyringStatus();
+    const VenkalCopy copy(language);
+    if (status == Keys::unavailableStatus)
+        return copy.text(QStringLiteral("没有运行中的密钥环"), QStringLiteral("No keyring is running"));
+    if (status == Keys::deniedStatus)
+        return copy.text(QStringLiteral("密钥环已锁定"), QStringLiteral("Keyring locked"));
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<QString> message(const VoiceCommandPreviewStore& store, InterfaceLanguage language)
@@ -54,10 +70,14 @@ std::optional<QString> message(const VoiceCommandPreviewStore& store, InterfaceL
         return say(kChangesNotSaved);
     if (const std::optional<VoiceCommandPreviewUIError> error = store.error()) {
         switch (*error) {
+        case VoiceCommandPreviewUIError::recoveryFailed:
+            // Nothing was confirmed: a record the keyring cannot seal is why nothing can be.
+            if (std::optional<QString> keyring = keyringInTheWay(store, language))
+                return keyring;
+            return say(kConfirmationFailed);
         case VoiceCommandPreviewUIError::noPlan:
         case VoiceCommandPreviewUIError::mutationFailed:
         case VoiceCommandPreviewUIError::confirmationFailed:
-        case VoiceCommandPreviewUIError::recoveryFailed:
             return say(kConfirmationFailed);
         case VoiceCommandPreviewUIError::connectionRecoveryFailed:
             // While a recovery is offered again, its own view speaks for it.

@@ -31,7 +31,7 @@ QCoro::Task<void> saveLoadedSession(QPointer<Store> store, std::shared_ptr<FileV
     if (saved || saved.error().kind == VoiceCommandPreviewRecoveryStoreError::Kind::cancelled)
         co_return;
     if (store && store->sessionGeneration() == generation)
-        store->setError(VoiceCommandPreviewUIError::recoveryFailed);
+        store->setRecordSaveFailure(saved.error());
 }
 
 } // namespace
@@ -103,6 +103,7 @@ void VoiceCommandPreviewStore::load(const VoiceCommandPreviewPlan& plan, const Q
     m_agentID = agentID;
     m_formattingContext = formattingContext;
     m_error.reset();
+    m_recordKeyringStatus.reset();
     m_failedMutationKeys.clear();
     emit changed();
 
@@ -163,6 +164,7 @@ void VoiceCommandPreviewStore::resetSessionState()
     m_formattingContext.reset();
     m_failedMutationKeys.clear();
     m_error.reset();
+    m_recordKeyringStatus.reset();
 }
 
 void VoiceCommandPreviewStore::invalidatePendingPreview()
@@ -302,6 +304,17 @@ void VoiceCommandPreviewStore::setHasDraftPersistenceFailure(bool failed)
 void VoiceCommandPreviewStore::setError(std::optional<VoiceCommandPreviewUIError> error)
 {
     m_error = error;
+    m_recordKeyringStatus.reset();
+    emit changed();
+}
+
+void VoiceCommandPreviewStore::setRecordSaveFailure(const VoiceCommandPreviewRecoveryStoreError& failure)
+{
+    m_error = VoiceCommandPreviewUIError::recoveryFailed;
+    m_recordKeyringStatus.reset();
+    if (failure.kind == VoiceCommandPreviewRecoveryStoreError::Kind::recovery
+        && failure.recovery.errorCase == VoiceCommandPreviewRecoveryError::Case::keychain)
+        m_recordKeyringStatus = failure.recovery.status;
     emit changed();
 }
 

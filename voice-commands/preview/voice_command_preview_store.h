@@ -274,6 +274,12 @@ public:
     const QList<VoiceCommandPreviewAttentionItem>& notCreatedAttentionItems() const { return m_notCreatedAttentionItems; }
     const QList<VoiceCommandSourceInput>& retainedSourceInputs() const { return m_retainedSourceInputs; }
     std::optional<VoiceCommandPreviewUIError> error() const { return m_error; }
+    // The keyring's status when the session's record could not be sealed for want of its key,
+    // while that failure is `error`: a panel can then say what stands in the way.
+    std::optional<qint32> recordKeyringStatus() const
+    {
+        return m_error == VoiceCommandPreviewUIError::recoveryFailed ? m_recordKeyringStatus : std::nullopt;
+    }
     ConfirmState confirmState() const { return m_confirmState; }
     std::optional<ConfirmationStage> confirmationStage() const { return m_confirmationStage; }
     bool isConfirming() const { return m_isConfirming; }
@@ -305,6 +311,9 @@ public:
     void setIsRetryingDraftPersistence(bool retrying);
     void setHasDraftPersistenceFailure(bool failed);
     void setError(std::optional<VoiceCommandPreviewUIError> error);
+    // The session's record was not written: `recoveryFailed`, with the keyring's status when the
+    // key that seals it could not be had.
+    void setRecordSaveFailure(const VoiceCommandPreviewRecoveryStoreError& failure);
     void setRequalification(std::optional<VoiceCommandPreviewRequalification> requalification);
     void setRequestCorrection(std::optional<VoiceCommandPendingRequestCorrection> correction);
     void setSubmission(std::optional<VoiceCommandConfirmPreviewRequest> submission);
@@ -358,6 +367,7 @@ private:
     QList<VoiceCommandPreviewAttentionItem> m_notCreatedAttentionItems;
     std::optional<VoiceCommandPreviewPatch> m_pendingMutation;
     std::optional<VoiceCommandPreviewUIError> m_error;
+    std::optional<qint32> m_recordKeyringStatus;
     std::optional<ConfirmationStage> m_confirmationStage;
     bool m_isConfirming = false;
     bool m_isRequalifying = false;

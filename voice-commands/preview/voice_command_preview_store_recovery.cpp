@@ -40,6 +40,7 @@ QCoro::Task<std::optional<VoiceCommandPreviewStore::RecoveredState>> VoiceComman
     m_connectionSelectionPendingOutcomeIDs.clear();
     m_targetLabels.reset();
     m_connectionRecoveryRequest.reset();
+    m_recordKeyringStatus.reset();
 
     std::optional<VoiceCommandRecoveredPreview> found;
     if (m_recoveryStore) {

@@ -1,6 +1,7 @@
 #include "tests/support/localization/interface_source_texts.h"
 
 #include "app/localization/interface_language.h"
+#include "platform/system/named_text_table.h"
 #include "tests/app/design/design_test_resources.h"
 
 #include <gtest/gtest.h>
@@ -649,12 +650,10 @@ const std::vector<InterfaceSourceTexts>& interfaceSources()
 QList<std::pair<QString, QString>> namedTextsIn(const QString& table, int column)
 {
     QList<std::pair<QString, QString>> texts;
-    const QStringList lines = table.split(QLatin1Char('\n'));
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringList cells = lines.at(i).split(QLatin1Char('\t'));
-        if (cells.size() != 9 || cells.at(column + 1).isEmpty())
-            continue;
-        texts.append({ cells.at(1), cells.at(column + 1) });
+    for (const named_text_table::Row& row : named_text_table::rowsOf(table)) {
+        const QString& own = row.texts.at(size_t(column));
+        if (!own.isEmpty())
+            texts.append({ row.texts.front(), own });
     }
     return texts;
 }

@@ -111,8 +111,9 @@ private:
 
 // The texts a use site fixes in all eight languages (the named texts' table, as
 // resources/localization/named_texts.tsv holds it: a header, then a name and the eight languages'
-// texts in the interface languages' order, by tabs): each row's English with its text in the
-// language of `column` (0 English ... 6 Japanese, 7 Korean); a row without that text is left out.
+// texts in the interface languages' order, by tabs), read by the program's own reader of it
+// (named_text_table::rowsOf): each row's English with its text in the language of `column`
+// (0 English ... 6 Japanese, 7 Korean); a row without that text is left out.
 QList<std::pair<QString, QString>> namedTextsIn(const QString& table, int column);
 
 // The named texts a language's texts are judged by (see namedTextsIn): those of Chinese, Japanese

@@ -146,6 +146,18 @@ TEST_F(VoiceCommandPreviewStoreTest, AFailedFirstSaveLeavesTheSessionUsableWithI
     EXPECT_TRUE(store.plan());
     EXPECT_TRUE(store.canEdit());
     EXPECT_FALSE(store.canConfirm());
+    EXPECT_EQ(store.recordKeyringStatus(), -25291) << "the keyring that kept the record from being sealed";
+    // Another error in its place says nothing of the keyring.
+    store.setError(VoiceCommandPreviewUIError::recoveryFailed);
+    EXPECT_FALSE(store.recordKeyringStatus());
+
+    // A record refused for another reason than its key names no keyring.
+    keys->failure = VoiceCommandPreviewRecoveryError::invalidCiphertext();
+    load(planOf({ readyOutcome("o1") }));
+    ASSERT_TRUE(testing::waitUntil([&] { return store.error().has_value(); }));
+    EXPECT_EQ(store.error(), VoiceCommandPreviewUIError::recoveryFailed);
+    EXPECT_FALSE(store.recordKeyringStatus());
+    keys->failure = VoiceCommandPreviewRecoveryError::keychain(-25291);
 
     // A failure that arrives after the session moved on is not this session's.
     load(planOf({ readyOutcome("o1") }));

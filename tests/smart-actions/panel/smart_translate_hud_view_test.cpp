@@ -210,24 +210,6 @@ protected:
         presentation.onClose = [] { };
         return presentation;
     }
-    // The draft with twelve actions more than its strip holds.
-    static Presentation manyActions()
-    {
-        Presentation many = draft();
-        for (int index = 0; index < 12; ++index)
-            many.actionOptions.push_back(item(QStringLiteral("action-%1").arg(index), ContentActionKind::rewrite));
-        return many;
-    }
-    // The view shown over `presentation`, motion reduced: its strip, none unless it reaches past its edge.
-    QScrollArea* showLongStrip(const Presentation& presentation)
-    {
-        view.setReducesMotion(true);
-        view.setPresentation(presentation);
-        view.show();
-        QCoreApplication::processEvents();
-        auto* strip = view.findChild<QScrollArea*>(QStringLiteral("smart-actions-strip"));
-        return strip && strip->horizontalScrollBar()->maximum() > 0 ? strip : nullptr;
-    }
     SmartTranslateHUDViewWidget view;
 };
 
@@ -659,9 +641,17 @@ TEST_F(SmartTranslateHUDViewWidgetTest, TheStripSaysThatMoreChipsLieBeyondItsEdg
 // showing, wherever the strip is scrolled to.
 TEST_F(SmartTranslateHUDViewWidgetTest, OnlyTheChipsInTheStripsViewReadAsShowing)
 {
-    QScrollArea* strip = showLongStrip(manyActions());
-    ASSERT_TRUE(strip) << "the chips reach past the strip";
+    Presentation many = draft();
+    for (int index = 0; index < 12; ++index)
+        many.actionOptions.push_back(item(QStringLiteral("action-%1").arg(index), ContentActionKind::rewrite));
+    view.setReducesMotion(true);
+    view.setPresentation(many);
+    view.show();
+    QCoreApplication::processEvents();
+    auto* strip = view.findChild<QScrollArea*>(QStringLiteral("smart-actions-strip"));
+    ASSERT_TRUE(strip);
     QScrollBar* bar = strip->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the chips reach past the strip";
     const QList<QWidget*> chips = strip->widget()->findChildren<QWidget*>(QStringLiteral("smart-actions-chip-frame"));
     ASSERT_GT(chips.size(), 12);
     // A chip is named by its action.
@@ -696,11 +686,18 @@ TEST_F(SmartTranslateHUDViewWidgetTest, OnlyTheChipsInTheStripsViewReadAsShowing
 TEST_F(SmartTranslateHUDViewWidgetTest, ThePointerReachesTheChipsPastTheStripsEdges)
 {
     QStringList ran;
-    Presentation many = manyActions();
+    Presentation many = draft();
+    for (int index = 0; index < 12; ++index)
+        many.actionOptions.push_back(item(QStringLiteral("action-%1").arg(index), ContentActionKind::rewrite));
     many.onActionExecute = [&](const ContentActionPresentationItem& run) { ran << run.definition.id; };
-    QScrollArea* strip = showLongStrip(many);
-    ASSERT_TRUE(strip) << "the chips reach past the strip";
+    view.setReducesMotion(true);
+    view.setPresentation(many);
+    view.show();
+    QCoreApplication::processEvents();
+    auto* strip = view.findChild<QScrollArea*>(QStringLiteral("smart-actions-strip"));
+    ASSERT_TRUE(strip);
     QScrollBar* bar = strip->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the chips reach past the strip";
     bar->setValue(0);
 
     auto* after = view.findChild<QWidget*>(QStringLiteral("smart-actions-strip-more-after"));

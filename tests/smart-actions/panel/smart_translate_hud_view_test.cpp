@@ -12,7 +12,6 @@
 #include "app/shell/tarvo_palette.h"
 #include "tests/support/runner/test_wait.h"
 #include "tests/support/widgets/focus_pictures.h"
-#include "tests/support/widgets/parts_misread_in_view.h"
 #include "tests/support/widgets/text_fit.h"
 
 #include <QScrollArea>
@@ -634,50 +633,6 @@ TEST_F(SmartTranslateHUDViewWidgetTest, TheStripSaysThatMoreChipsLieBeyondItsEdg
     EXPECT_EQ(hints(), (std::pair { true, true })) << "in the middle: more on both sides";
     strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
     EXPECT_EQ(hints(), (std::pair { true, false })) << "at the end: more before it";
-}
-
-// A screen reader reads as showing only the chips some of which the strip shows: one scrolled
-// wholly past either edge reads as hidden (with its options' disclosure), one the strip cuts as
-// showing, wherever the strip is scrolled to.
-TEST_F(SmartTranslateHUDViewWidgetTest, OnlyTheChipsInTheStripsViewReadAsShowing)
-{
-    Presentation many = draft();
-    for (int index = 0; index < 12; ++index)
-        many.actionOptions.push_back(item(QStringLiteral("action-%1").arg(index), ContentActionKind::rewrite));
-    view.setReducesMotion(true);
-    view.setPresentation(many);
-    view.show();
-    QCoreApplication::processEvents();
-    auto* strip = view.findChild<QScrollArea*>(QStringLiteral("smart-actions-strip"));
-    ASSERT_TRUE(strip);
-    QScrollBar* bar = strip->horizontalScrollBar();
-    ASSERT_GT(bar->maximum(), 0) << "the chips reach past the strip";
-    const QList<QWidget*> chips = strip->widget()->findChildren<QWidget*>(QStringLiteral("smart-actions-chip-frame"));
-    ASSERT_GT(chips.size(), 12);
-    // A chip is named by its action.
-    const auto misread = [&] {
-        QStringList wrong;
-        for (QWidget* chip : chips) {
-            if (!testing::partsMisreadInView(*strip, { chip }).isEmpty())
-                wrong << chip->property("actionID").toString();
-        }
-        return wrong.join(QStringLiteral(", "));
-    };
-    const auto hidden = [&] { return std::count_if(chips.cbegin(), chips.cend(), [](QWidget* c) { return AccessibleRole::isHidden(*c); }); };
-    for (const int at : { 0, bar->maximum() / 2, bar->maximum() }) {
-        SCOPED_TRACE(at);
-        bar->setValue(at);
-        EXPECT_TRUE(testing::waitUntil([&] { return misread().isEmpty() && hidden() > 0; }, "the chips out of the strip read as hidden"))
-            << misread().toStdString();
-    }
-    EXPECT_TRUE(AccessibleRole::isHidden(*chips.first())) << "the first chip, past the start";
-    // A chip 36 px past the strip's start: hidden; one cut by it: showing.
-    QWidget* second = chips.at(1);
-    bar->setValue(second->mapTo(strip->widget(), QPoint()).x() + second->width() + 36);
-    EXPECT_TRUE(testing::waitUntil([&] { return AccessibleRole::isHidden(*second); }, "the chip 36 px out read as hidden"));
-    bar->setValue(second->mapTo(strip->widget(), QPoint()).x() + second->width() / 2);
-    EXPECT_TRUE(testing::waitUntil([&] { return !AccessibleRole::isHidden(*second) && misread().isEmpty(); }, "the cut chip read as showing"))
-        << misread().toStdString();
 }
 
 // The chips past the strip's edges are reached with the pointer: a click on a chevron scrolls

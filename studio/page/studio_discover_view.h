@@ -114,10 +114,13 @@ private:
     bool m_fillScheduled = false;
     int m_cardsMade = 0;
     StudioFillPace m_pace;
-    // The cards, each group's title and what the list ends with ("More to come", the text of
-    // an empty list): a thousand cards down, they read as showing only once scrolled in.
+    // The filter chips, the cards, each group's title and what the list ends with ("More to
+    // come", the text of an empty list): a thousand cards down, they read as showing only once
+    // scrolled in, and the chips above them only until scrolled out.
     PartsInView m_cardsInView { *this, [this] {
         QList<QWidget*> parts;
+        for (StudioFilterChip* chip : std::as_const(m_chips))
+            parts << chip;
         // A card's footer (its buttons and kind) is a part of its own: a card barely in view
         // would read its footer as showing a row's height below the view.
         for (StudioResourceCard* card : std::as_const(m_cards)) {

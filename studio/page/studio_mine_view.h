@@ -192,11 +192,18 @@ private:
     bool m_firstPicturePending = false;
     int m_cardsMade = 0;
     StudioFillPace m_pace;
+    // A card's footer (its buttons and kind) is a part of its own, as on Discover, whose card
+    // this is: a card barely in view would read its footer a row's height out of view as showing.
     PartsInView m_cardsInView { *this, [this] {
-        QList<QWidget*> cards;
-        for (const Grid& grid : std::as_const(m_grids))
-            cards << grid.cards.values();
-        return cards;
+        QList<QWidget*> parts;
+        for (const Grid& grid : std::as_const(m_grids)) {
+            for (QWidget* card : std::as_const(grid.cards)) {
+                parts << card;
+                if (auto* resource = qobject_cast<StudioResourceCard*>(card); resource && resource->footer())
+                    parts << resource->footer();
+            }
+        }
+        return parts;
     } };
 };
 

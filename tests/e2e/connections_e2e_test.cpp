@@ -453,5 +453,51 @@ TEST_F(ConnectionsEndToEnd, TheTraysQuitWhileTheSheetAsksAboutAnUnsavedTokenEnds
     EXPECT_EQ(session->connectorToken(todoist), before) << "the unsaved token was stored";
 }
 
+// A destination picker of the sheet's intent preferences, opened by a screen reader's press:
+// it reads as a menu named after its button, a child of the button, placed under it, and holds
+// what it offers; Escape closes it and the button holds no menu again. A popup window is left
+// out of the program's windows on the bus, and a reader had found no picker at all.
+TEST_F(ConnectionsEndToEnd, AnOpenDestinationPickerReadsAsAMenuUnderItsButton)
+{
+    const QString started = start(e2eBuildSessionOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->activateVenkalWindow(), QString());
+    const std::optional<AccessibleTree::Node> sheet = openAppConnections();
+    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    ASSERT_TRUE(press(*sheet, QStringLiteral("Intent Preferences")));
+    const QString buttonName = QStringLiteral("Choose destination, Note");
+    std::optional<AccessibleTree::Node> button;
+    ASSERT_TRUE(waitUntil([&] { return (button = tree->firstNamed(*sheet, buttonName)).has_value(); }, "the note's picker button"))
+        << describedNames(*sheet);
+    const auto pickerMenu = [&]() -> std::optional<AccessibleTree::Node> {
+        // The rows are made again once the options load: the button is looked up afresh.
+        button = tree->firstNamed(*sheet, buttonName);
+        return button ? menuUnder(*button) : std::nullopt;
+    };
+    ASSERT_FALSE(pickerMenu()) << "a menu under the closed picker's button";
+    ASSERT_TRUE(tree->doAction(*button, { QStringLiteral("Press") }));
+    std::optional<AccessibleTree::Node> menu;
+    QStringList offered;
+    ASSERT_TRUE(waitUntil([&] {
+        if (!(menu = pickerMenu()))
+            return false;
+        offered.clear();
+        for (const AccessibleTree::Node& node : tree->findNamed(*menu, [](const QString& name) { return !name.isEmpty(); }))
+            offered << tree->name(node);
+        return !offered.isEmpty();
+    }, "the open picker read as a menu under its button, holding what it offers"))
+        << describedNames(*sheet);
+    std::fprintf(stdout, "e2e: the picker offers: %s\n", qPrintable(offered.join(QStringLiteral(" | "))));
+    std::fflush(stdout);
+    const std::optional<QRect> placed = tree->extents(*menu);
+    const std::optional<QRect> at = tree->extents(*button);
+    ASSERT_TRUE(placed && at);
+    EXPECT_GE(placed->top(), at->bottom() - 1) << "the menu is not under its button";
+    EXPECT_LE(placed->top(), at->bottom() + 24) << "the menu is not under its button";
+
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+    EXPECT_TRUE(waitUntil([&] { return !pickerMenu(); }, "the closed picker gone from under its button"));
+}
+
 } // namespace
 } // namespace venkal::testing

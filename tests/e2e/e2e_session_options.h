@@ -1145,6 +1145,21 @@ public:
         return QStringLiteral("it shows: %1").arg(names.join(QStringLiteral(" | "))).toStdString();
     }
 
+    // The open menu a control opened, as a screen reader reaches it: a child of the control named
+    // as the control is (a popup window is no window of the program's on the bus); none while shut.
+    std::optional<AccessibleTree::Node> menuUnder(const AccessibleTree::Node& control)
+    {
+        constexpr quint32 menuRole = 33;  // ATSPI_ROLE_MENU
+        constexpr quint32 popupMenuRole = 41;  // ATSPI_ROLE_POPUP_MENU
+        const QString name = tree->name(control);
+        for (const AccessibleTree::Node& child : tree->children(control)) {
+            const quint32 role = tree->role(child);
+            if ((role == menuRole || role == popupMenuRole) && tree->name(child) == name)
+                return child;
+        }
+        return std::nullopt;
+    }
+
     // The object named `title` that holds an object named `control`: a card by its title, say.
     std::optional<AccessibleTree::Node> cardHolding(const QString& title, const QString& control)
     {

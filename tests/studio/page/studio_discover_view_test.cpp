@@ -42,35 +42,6 @@ protected:
         return view;
     }
 
-    // A catalog of `count` entries made from the "studio" one's smart action, voice-translation
-    // extension and agent in turn: every group holds cards.
-    static QJsonObject bulkCatalog(int count)
-    {
-        QJsonObject catalog = *testing::FakeOfficialCatalogFunction::catalogOf(QStringLiteral("studio"));
-        QList<QJsonObject> kinds;
-        for (const QJsonValue& value : catalog.value(QStringLiteral("entries")).toArray()) {
-            const QString id = value.toObject().value(QStringLiteral("id")).toString();
-            if (id == QLatin1String("official.writing_check") || id == QLatin1String("official.voice_translation.learning")
-                || id == QLatin1String("official.agent.email_writer"))
-                kinds.append(value.toObject());
-        }
-        EXPECT_EQ(kinds.size(), 3);
-        QJsonArray entries;
-        for (int i = 0; i < count && !kinds.isEmpty(); ++i) {
-            QJsonObject made = kinds.at(i % kinds.size());
-            made.insert(QStringLiteral("id"), QStringLiteral("official.bulk_%1").arg(i));
-            entries.append(made);
-        }
-        catalog.insert(QStringLiteral("entries"), entries);
-        return catalog;
-    }
-    void loadBulk(int count)
-    {
-        function.setCatalog(bulkCatalog(count));
-        ASSERT_TRUE(resultOf(host->refreshDiscoverCatalog(), "the long catalog"));
-        ASSERT_EQ(workspace().discover.cachedCatalog->entries.size(), count);
-    }
-
     QStringList opened;
 };
 
@@ -350,11 +321,19 @@ TEST_F(StudioDiscoverViewTest, OnlyTheCardsInTheScrollAreasViewReadAsShowing)
     QWidget* more = find<QWidget>(*view, QStringLiteral("discover.moreToCome"));
     ASSERT_TRUE(more);
     cards << more;
+    // The filter chips above the cards: showing at the top, hidden once scrolled out.
+    QList<QWidget*> chips;
+    for (const char* category : { "all", "smart_actions", "voice_translation" })
+        chips << find<QWidget>(*view, QStringLiteral("discover.category.") + QLatin1String(category));
+    ASSERT_FALSE(chips.contains(nullptr));
+    cards << chips;
     const auto hidden = [&] { return std::count_if(cards.cbegin(), cards.cend(), [](QWidget* c) { return AccessibleRole::isHidden(*c); }); };
     EXPECT_TRUE(waitUntil([&] { return testing::partsMisreadInView(area, cards).isEmpty() && hidden() > 0; },
         "the cards out of view read as hidden"))
         << testing::partsMisreadInView(area, cards).join(QStringLiteral(", ")).toStdString();
     const qsizetype atTheTop = hidden();
+    for (QWidget* chip : std::as_const(chips))
+        EXPECT_FALSE(AccessibleRole::isHidden(*chip)) << "at the top: " << chip->objectName().toStdString();
     ASSERT_GT(area.verticalScrollBar()->maximum(), 0);
     area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum() / 2);
     EXPECT_TRUE(testing::partsMisreadInView(area, cards).isEmpty())
@@ -362,6 +341,8 @@ TEST_F(StudioDiscoverViewTest, OnlyTheCardsInTheScrollAreasViewReadAsShowing)
     EXPECT_TRUE(AccessibleRole::isHidden(*cards.first()));
     EXPECT_GT(atTheTop, 0);
     EXPECT_TRUE(AccessibleRole::isHidden(*more)) << "the list's end, hundreds of cards down";
+    for (QWidget* chip : std::as_const(chips))
+        EXPECT_TRUE(AccessibleRole::isHidden(*chip)) << "a filter chip a screen above the view: " << chip->objectName().toStdString();
     area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
     EXPECT_TRUE(waitUntil([&] { return testing::partsMisreadInView(area, cards).isEmpty() && !AccessibleRole::isHidden(*more); },
         "at the end: the list's end read as showing"))

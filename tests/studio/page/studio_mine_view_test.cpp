@@ -399,6 +399,56 @@ TEST_F(StudioMineViewTest, OnlyTheCardsInTheScrollAreasViewReadAsShowing)
     EXPECT_TRUE(waitUntil([&] { return !AccessibleRole::isHidden(*cards.at(3)); }, "the card the keyboard is on read as showing"));
 }
 
+// The catalog's items on Mine are Discover's card: a card with only its top 2 px in the view reads
+// as showing, its footer (its kind, or "Add again" and its feedback) a row's height out of the view
+// as hidden, wherever the page is scrolled.
+TEST_F(StudioMineViewTest, ACardsFooterReadsAsShowingOnlyWhileItIsInTheView)
+{
+    loadBulk(60);
+    ExpressionWorkspace changed = workspace();
+    for (int i = 0; i < 60; ++i) {
+        AddedOfficialItem added;
+        added.officialID = QStringLiteral("official.bulk_%1").arg(i);
+        added.addedAt = QDateTime::currentDateTimeUtc();
+        // Every fifth to be added again: its footer holds a button.
+        added.needsReAdd = i % 5 == 0;
+        changed.discover.added.insert(added.officialID, added);
+    }
+    hub->userData().setWorkspace(changed);
+    QScrollArea area;
+    StudioMineView* view = showInArea(area, StudioMineView::Inputs {}, QSize(900, 600));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
+    QList<StudioResourceCard*> cards;
+    for (int i = 0; i < 60; ++i) {
+        StudioResourceCard* card = view->card(QStringLiteral("official.bulk_%1").arg(i));
+        ASSERT_TRUE(card && card->footer()) << i;
+        cards << card;
+    }
+    // A footer is named by its card.
+    const auto misread = [&] {
+        QStringList wrong;
+        for (StudioResourceCard* card : std::as_const(cards)) {
+            if (!testing::partsMisreadInView(area, { card }).isEmpty())
+                wrong << card->objectName();
+            if (!testing::partsMisreadInView(area, { card->footer() }).isEmpty())
+                wrong << card->objectName() + QStringLiteral(" (its footer)");
+        }
+        return wrong.join(QStringLiteral(", "));
+    };
+    QScrollBar* bar = area.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    for (const int at : { 7, 30, 55 }) {
+        SCOPED_TRACE(at);
+        StudioResourceCard* edge = cards.at(at);
+        bar->setValue(edge->mapTo(view, QPoint(0, 0)).y() + 2 - area.viewport()->height());
+        ASSERT_LT(edge->mapTo(area.viewport(), QPoint(0, 0)).y(), area.viewport()->height()) << "the card's top in view";
+        EXPECT_TRUE(waitUntil([&] { return misread().isEmpty(); }, "the footers read where they are")) << misread().toStdString();
+        EXPECT_FALSE(AccessibleRole::isHidden(*edge));
+        EXPECT_TRUE(AccessibleRole::isHidden(*edge->footer()));
+    }
+}
+
 // A delete renumbers the order of every assistant after it: their cards stay, only the deleted
 // one goes, and the rest keep their order in the grid.
 TEST_F(StudioMineViewTest, ADeleteThatRenumbersTheOrderMakesNoCardAgain)

@@ -5,6 +5,8 @@
 #include "tests/support/widgets/parts_misread_in_view.h"
 #include "ui-kit/access/accessible_role.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QRect>
 #include <QScrollArea>
@@ -31,6 +33,35 @@ protected:
         function.setScenario(scenario);
         resultOf(host->refreshDiscoverCatalog(), "the refresh");
     }
+    // A catalog of `count` entries made from the "studio" one's smart action, voice-translation
+    // extension and agent in turn: every group holds cards.
+    static QJsonObject bulkCatalog(int count)
+    {
+        QJsonObject catalog = *testing::FakeOfficialCatalogFunction::catalogOf(QStringLiteral("studio"));
+        QList<QJsonObject> kinds;
+        for (const QJsonValue& value : catalog.value(QStringLiteral("entries")).toArray()) {
+            const QString id = value.toObject().value(QStringLiteral("id")).toString();
+            if (id == QLatin1String("official.writing_check") || id == QLatin1String("official.voice_translation.learning")
+                || id == QLatin1String("official.agent.email_writer"))
+                kinds.append(value.toObject());
+        }
+        EXPECT_EQ(kinds.size(), 3);
+        QJsonArray entries;
+        for (int i = 0; i < count && !kinds.isEmpty(); ++i) {
+            QJsonObject made = kinds.at(i % kinds.size());
+            made.insert(QStringLiteral("id"), QStringLiteral("official.bulk_%1").arg(i));
+            entries.append(made);
+        }
+        catalog.insert(QStringLiteral("entries"), entries);
+        return catalog;
+    }
+    void loadBulk(int count)
+    {
+        function.setCatalog(bulkCatalog(count));
+        ASSERT_TRUE(resultOf(host->refreshDiscoverCatalog(), "the long catalog"));
+        ASSERT_EQ(workspace().discover.cachedCatalog->entries.size(), count);
+    }
+
     template <class T> static T* find(QWidget& view, const QString& name) { return view.findChild<T*>(name); }
 };
 

@@ -71,6 +71,30 @@ protected:
         return SystemAppleNotesAutomation(std::make_shared<SystemAppleNotesScriptExecutor>(desktopNotesScriptRunner(store)));
     }
 
+    // The address of the note of that title, as Gnote finds it.
+    static QString findNote(const QString& title)
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(desktop->dbusAddress(), QStringLiteral("gnote-test ") + desktop->dbusAddress());
+        QDBusMessage find = QDBusMessage::createMethodCall(GnoteNoteStore::serviceName(), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
+            QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("FindNote"));
+        find.setArguments({ title });
+        return bus.call(find, QDBus::Block, 5000).arguments().value(0).toString();
+    }
+    // The note finished with the planned text as Gnote's file and Gnote hold it, and made once.
+    void expectFinishedOnce(const QString& uri, const QString& title, const QString& planned) const
+    {
+        std::optional<GnoteNoteStore::SavedNote> saved;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                saved = store->savedNote(uri);
+                return saved && AppleNotesCanonicalDocument::normalizedPlaintext(saved->text) == planned;
+            },
+            "the note's file holding the planned text"))
+            << (saved ? saved->text.toStdString() : std::string("no file"));
+        EXPECT_EQ(store->noteContents(uri, 5000).value(), planned);
+        EXPECT_TRUE(findNote(AppleNotesCanonicalDocument::numberedTitle(title, 2)).isEmpty()) << "the note was made twice";
+    }
+
     static inline testing::TestDesktop* desktop = nullptr;
     std::shared_ptr<GnoteNoteStore> store = storeOn(desktop->dbusAddress());
 };
@@ -318,13 +342,6 @@ TEST_F(GnoteNotes, ANoteWhoseCreateGnoteAnswersLateIsFinishedWithThePlannedTextO
     ASSERT_GT(gnote, 0);
     const AppleNotesScriptRunner runner = desktopNotesScriptRunner(store);
     const AppleNotesDestination unfiled { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::unfiledFolderID(), QString() };
-    QDBusConnection bus = QDBusConnection::connectToBus(desktop->dbusAddress(), QStringLiteral("gnote-test ") + desktop->dbusAddress());
-    const auto findNote = [&bus](const QString& title) {
-        QDBusMessage find = QDBusMessage::createMethodCall(GnoteNoteStore::serviceName(), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
-            QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("FindNote"));
-        find.setArguments({ title });
-        return bus.call(find, QDBus::Block, 5000).arguments().value(0).toString();
-    };
     const QString content = QStringLiteral("Bring the ladder\nand the green paint");
     // The stop follows the call seen on the bus, and Gnote may answer first: a note answered in
     // time is made as ever, and the next title is tried.
@@ -357,17 +374,7 @@ TEST_F(GnoteNotes, ANoteWhoseCreateGnoteAnswersLateIsFinishedWithThePlannedTextO
 
     QString uri;
     ASSERT_TRUE(waitUntil([&] { return !(uri = findNote(title)).isEmpty(); }, "the note Gnote made once it woke"));
-    const QString planned = title + QLatin1Char('\n') + content;
-    std::optional<GnoteNoteStore::SavedNote> saved;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            saved = store->savedNote(uri);
-            return saved && AppleNotesCanonicalDocument::normalizedPlaintext(saved->text) == planned;
-        },
-        "the note's file holding the planned text"))
-        << (saved ? saved->text.toStdString() : std::string("no file"));
-    EXPECT_EQ(store->noteContents(uri, 5000).value(), planned);
-    EXPECT_TRUE(findNote(AppleNotesCanonicalDocument::numberedTitle(title, 2)).isEmpty()) << "the note was made twice";
+    expectFinishedOnce(uri, title, title + QLatin1Char('\n') + content);
 }
 
 // Gnote stopped at the create and Venkal ended before it woke, as at a quit: the process that
@@ -382,14 +389,12 @@ TEST_F(GnoteNotes, ANoteWhoseCreateIsAnsweredAfterVenkalEndedIsFinishedAtItsNext
     ASSERT_TRUE(profile.isValid());
     const QString kept = profile.filePath(QStringLiteral("Venkal/gnote-unanswered-creates-v1.json"));
     const AppleNotesDestination unfiled { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::unfiledFolderID(), QString() };
-    QDBusConnection bus = QDBusConnection::connectToBus(desktop->dbusAddress(), QStringLiteral("gnote-test ") + desktop->dbusAddress());
-    const auto findNote = [&bus](const QString& title) {
-        QDBusMessage find = QDBusMessage::createMethodCall(GnoteNoteStore::serviceName(), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
-            QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("FindNote"));
-        find.setArguments({ title });
-        return bus.call(find, QDBus::Block, 5000).arguments().value(0).toString();
-    };
     const QString content = QStringLiteral("Bring the ladder\nand the green paint");
+    const auto keeps = [&kept](const QString& title) {
+        QFile file(kept);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(title.toUtf8());
+    };
+    const auto settled = [&keeps](const QString& title) { return waitUntil([&] { return !keeps(title); }, "the kept create settled"); };
     // One run of Venkal sends the create, Gnote stopped as it is asked; the run ends (its bus
     // gone) before Gnote is woken. Gnote may answer before the stop: then a new title is tried.
     const auto leftUnanswered = [&](const QString& prefix) -> QString {
@@ -414,7 +419,9 @@ TEST_F(GnoteNotes, ANoteWhoseCreateIsAnsweredAfterVenkalEndedIsFinishedAtItsNext
                 // A script's shortest time-out: the create is left unanswered a second after it is sent.
                 const AppleNotesScriptOutcome outcome
                     = run(SystemAppleNotesScriptExecutor::wrapped(SystemAppleNotesAutomation::createNoteScript(document.htmlBody(), unfiled), 1));
-                stopped = hold->stopped();
+                // Gnote may answer the create just before the stop lands, and then not the text
+                // set on it: only a create itself left unanswered stays kept.
+                stopped = hold->stopped() && keeps(tried);
                 const auto* error = std::get_if<AppleNotesScriptError>(&outcome);
                 EXPECT_TRUE(!stopped || (error && error->number == -1712)) << "a create Gnote never answered was answered";
             }
@@ -427,14 +434,6 @@ TEST_F(GnoteNotes, ANoteWhoseCreateIsAnsweredAfterVenkalEndedIsFinishedAtItsNext
                 return tried;
         }
         return {};
-    };
-    const auto settled = [&kept](const QString& title) {
-        return waitUntil(
-            [&] {
-                QFile file(kept);
-                return file.open(QIODevice::ReadOnly) && !file.readAll().contains(title.toUtf8());
-            },
-            "the kept create settled");
     };
 
     // Woken, Gnote makes the note with its own text; the person writes in it before Venkal starts
@@ -469,16 +468,7 @@ TEST_F(GnoteNotes, ANoteWhoseCreateIsAnsweredAfterVenkalEndedIsFinishedAtItsNext
     EXPECT_NE(AppleNotesCanonicalDocument::normalizedPlaintext(store->savedNote(finishedUri)->text), planned)
         << "the note was finished before Venkal started again";
     const AppleNotesScriptRunner started = desktopNotesScriptRunner(store, kept);
-    std::optional<GnoteNoteStore::SavedNote> saved;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            saved = store->savedNote(finishedUri);
-            return saved && AppleNotesCanonicalDocument::normalizedPlaintext(saved->text) == planned;
-        },
-        "the note's file holding the planned text"))
-        << (saved ? saved->text.toStdString() : std::string("no file"));
-    EXPECT_EQ(store->noteContents(finishedUri, 5000).value(), planned);
-    EXPECT_TRUE(findNote(AppleNotesCanonicalDocument::numberedTitle(finished, 2)).isEmpty()) << "the note was made twice";
+    expectFinishedOnce(finishedUri, finished, planned);
     EXPECT_TRUE(settled(finished));
 }
 

@@ -173,11 +173,13 @@ private:
         if (!document)
             return false;
         QList<Entry> entries;
+        bool keptAside = false;
         if (document->state == OwnedFiles::DocumentState::regular) {
             const std::optional<QList<Entry>> decoded = decode(document->bytes);
             if (!decoded) {
                 if (!m_file.keepAside(QStringLiteral("not a list of creates"), *document, {}, QDateTime::currentDateTimeUtc()))
                     return false;
+                keptAside = true;
             } else {
                 entries = *decoded;
             }
@@ -187,7 +189,8 @@ private:
             changed = edit(entries);
         else
             edit(entries);
-        if (!changed)
+        // A file kept aside is started again even by a read.
+        if (!changed && !keptAside)
             return true;
         const bool written = m_file.writeStore(encode(entries)).hasValue();
         m_file.reportKeptAside();
@@ -244,7 +247,8 @@ Finish finishNote(const GnoteNoteStore& store, const QString& uri, const KeptCre
         return Finish::notYet;
     if (holdsText(*saved, entry.text))
         return Finish::finished;
-    // Made before this create was sent: another note of the title, not this create's.
+    // Written in since Gnote made it, or made before this create was sent (another note of the
+    // title): not this create's to finish.
     const QDateTime made = saved->createdAt();
     if (!saved->untouchedSinceMade() || !made.isValid() || made < entry.sentAt.addSecs(-60))
         return Finish::personsText;
@@ -369,10 +373,8 @@ struct LateNote {
             return;
         }
         // Blocking calls: on a worker, never on the application's thread that hands the answer.
-        worker()->submit([note = *this, uri = *answer] { note.finish(uri); });
+        notes->worker->submit([note = *this, uri = *answer] { note.finish(uri); });
     }
-
-    const std::shared_ptr<LabelledSerialWorker>& worker() const { return notes->worker; }
 
     void finish(const QString& uri) const
     {
@@ -677,18 +679,13 @@ std::optional<QString> DesktopNotesIdentifiers::notebookOfFolder(const QString& 
     return folderID.mid(prefix.size());
 }
 
-QString desktopNotesKeptCreatesPath()
-{
-    return AppFolders::ledgerFilePath(QStringLiteral("Venkal/gnote-unanswered-creates-v1.json"));
-}
-
 AppleNotesScriptRunner desktopNotesScriptRunner(std::shared_ptr<GnoteNoteStore> store, std::optional<QString> keptCreatesPath)
 {
     if (!store)
         store = std::make_shared<GnoteNoteStore>();
     auto lateNotes = std::make_shared<LateNotes>();
     lateNotes->store = store;
-    lateNotes->kept = std::make_shared<KeptCreates>(keptCreatesPath.value_or(desktopNotesKeptCreatesPath()));
+    lateNotes->kept = std::make_shared<KeptCreates>(keptCreatesPath.value_or(AppFolders::ledgerFilePath(QStringLiteral("Venkal/gnote-unanswered-creates-v1.json"))));
     lateNotes->worker = std::make_shared<LabelledSerialWorker>(QStringLiteral("com.venkal.gnote-late-notes"));
     // Creates an earlier run left unanswered, finished once their notes are found.
     LateNotes::look(lateNotes);

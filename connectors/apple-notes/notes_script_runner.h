@@ -22,7 +22,6 @@ std::optional<QString> parseAppleScriptStringLiteral(const QString& expression);
 // Titled creates Gnote left unanswered are kept in a file (by default the profile's own) until
 // the note Gnote made for each is finished with its planned text, found again under its title.
 AppleNotesScriptRunner desktopNotesScriptRunner(std::shared_ptr<GnoteNoteStore> store = {}, std::optional<QString> keptCreatesPath = {});
-QString desktopNotesKeptCreatesPath();
 
 struct DesktopNotesIdentifiers {
     static const QString& accountID();

@@ -520,6 +520,10 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     workflowService->attach(m_appState->panels());
     // A workflow run's steps are written through the hub's connector executor.
     m_workflowRuns = std::make_unique<VoiceWorkflowProgramRuns>(*m_appState, *workflowService, controlService);
+    // The connector executor made once the start has settled, not at its first write: with it the
+    // desktop's notes finish what an earlier run's creates left to a stopped note store that woke
+    // after that run had ended.
+    QTimer::singleShot(0, this, [this] { m_appState->mcpClientManager(); });
     // A run's questions: the clarification panel, the status panel's confirmation and chooser.
     m_workflowClarification = std::make_unique<VoiceWorkflowProgramClarification>(
         *m_appState, *workflowService, m_workflowRuns->coordinator());

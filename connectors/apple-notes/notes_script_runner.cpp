@@ -5,10 +5,23 @@
 #include "connectors/apple-notes/apple_notes_document.h"
 #include "connectors/apple-notes/apple_notes_log.h"
 #include "platform/linux/gnote_note_store.h"
+#include "platform/system/files/app_folders.h"
+#include "platform/system/files/bounded_file_lock.h"
+#include "platform/system/files/durable_ledger_file.h"
 #include "platform/system/tasks/labelled_serial_worker.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QSet>
 #include <QStringList>
+#include <QUuid>
+
+#include <atomic>
+#include <type_traits>
 
 namespace venkal {
 
@@ -102,59 +115,286 @@ bool holdsText(const GnoteNoteStore::SavedNote& saved, const QString& text)
 }
 
 // A create Gnote left unanswered still makes its note when Gnote wakes, with Gnote's own new-note
-// text in it; the note is finished as the create would have: the planned text (and notebook) set
-// on the note Gnote made for this very call, once, and proved from Gnote's file.
-struct LateNote {
+// text in it. Each titled create is kept in a file from before it is sent until it is answered or
+// its note finished: the process waiting on a late answer may end first (a quit, a logout), and
+// the note, found again under its title, is then finished at the next start.
+class KeptCreates {
+public:
+    struct Entry {
+        QString id;
+        QString title;
+        QString text;
+        std::optional<QString> notebook;
+        QDateTime sentAt;
+    };
+
+    explicit KeptCreates(QString path)
+        : m_file(std::move(path))
+    {
+    }
+
+    // False when the file cannot be written: the create is then followed in memory only.
+    bool add(const Entry& entry)
+    {
+        return change([&entry](QList<Entry>& entries) { entries.append(entry); });
+    }
+    void remove(const QString& id)
+    {
+        change([&id](QList<Entry>& entries) { entries.removeIf([&id](const Entry& kept) { return kept.id == id; }); });
+    }
+    bool holds(const QString& id)
+    {
+        const QList<Entry> all = entries();
+        return std::any_of(all.cbegin(), all.cend(), [&id](const Entry& kept) { return kept.id == id; });
+    }
+    QList<Entry> entries()
+    {
+        QList<Entry> read;
+        change([&read](QList<Entry>& entries) {
+            read = entries;
+            return false;
+        });
+        return read;
+    }
+
+private:
+    static constexpr int kLockWaitMs = 2000;
+
+    // `edit` answers whether it changed anything (a void one always did).
+    template <class Edit> bool change(Edit edit)
+    {
+        if (m_file.filePath().isEmpty())
+            return false;
+        const QMutexLocker locked(&m_mutex);
+        const auto lock = m_file.lock(kLockWaitMs);
+        if (!lock)
+            return false;
+        const auto document = m_file.readStore();
+        if (!document)
+            return false;
+        QList<Entry> entries;
+        bool keptAside = false;
+        if (document->state == OwnedFiles::DocumentState::regular) {
+            const std::optional<QList<Entry>> decoded = decode(document->bytes);
+            if (!decoded) {
+                if (!m_file.keepAside(QStringLiteral("not a list of creates"), *document, {}, QDateTime::currentDateTimeUtc()))
+                    return false;
+                keptAside = true;
+            } else {
+                entries = *decoded;
+            }
+        }
+        bool changed = true;
+        if constexpr (std::is_same_v<decltype(edit(entries)), bool>)
+            changed = edit(entries);
+        else
+            edit(entries);
+        // A file kept aside is started again even by a read.
+        if (!changed && !keptAside)
+            return true;
+        const bool written = m_file.writeStore(encode(entries)).hasValue();
+        m_file.reportKeptAside();
+        return written;
+    }
+
+    static std::optional<QList<Entry>> decode(const QByteArray& bytes)
+    {
+        const QJsonDocument json = QJsonDocument::fromJson(bytes);
+        if (!json.isObject())
+            return std::nullopt;
+        QList<Entry> entries;
+        for (const QJsonValue& value : json.object().value(QStringLiteral("creates")).toArray()) {
+            const QJsonObject object = value.toObject();
+            Entry entry { object.value(QStringLiteral("id")).toString(), object.value(QStringLiteral("title")).toString(),
+                object.value(QStringLiteral("text")).toString(), std::nullopt,
+                QDateTime::fromString(object.value(QStringLiteral("sentAt")).toString(), Qt::ISODateWithMs) };
+            if (object.contains(QStringLiteral("notebook")))
+                entry.notebook = object.value(QStringLiteral("notebook")).toString();
+            if (entry.id.isEmpty() || entry.title.isEmpty() || !entry.sentAt.isValid())
+                return std::nullopt;
+            entries.append(entry);
+        }
+        return entries;
+    }
+
+    static QByteArray encode(const QList<Entry>& entries)
+    {
+        QJsonArray creates;
+        for (const Entry& entry : entries) {
+            QJsonObject object { { QStringLiteral("id"), entry.id }, { QStringLiteral("title"), entry.title },
+                { QStringLiteral("text"), entry.text }, { QStringLiteral("sentAt"), entry.sentAt.toString(Qt::ISODateWithMs) } };
+            if (entry.notebook)
+                object.insert(QStringLiteral("notebook"), *entry.notebook);
+            creates.append(object);
+        }
+        return QJsonDocument(QJsonObject { { QStringLiteral("creates"), creates } }).toJson(QJsonDocument::Compact);
+    }
+
+    DurableLedgerFile m_file;
+    QMutex m_mutex;
+};
+
+enum class Finish { finished, personsText, notYet, notFinished };
+
+// The note Gnote made for a kept create, finished with the planned text (and notebook) while it
+// holds only what Gnote gave it, and proved from Gnote's file. A note the person has written in
+// since is theirs: it is never written over.
+Finish finishNote(const GnoteNoteStore& store, const QString& uri, const KeptCreates::Entry& entry, int timeoutMs, QDeadlineTimer saving)
+{
+    // Gnote writes a new note's file a few seconds after it makes it: what it holds is judged there.
+    const auto saved = store.awaitSavedNote(uri, [](const GnoteNoteStore::SavedNote&) { return true; }, saving);
+    if (!saved)
+        return Finish::notYet;
+    if (holdsText(*saved, entry.text))
+        return Finish::finished;
+    // Written in since Gnote made it, or made before this create was sent (another note of the
+    // title): not this create's to finish.
+    const QDateTime made = saved->createdAt();
+    if (!saved->untouchedSinceMade() || !made.isValid() || made < entry.sentAt.addSecs(-60))
+        return Finish::personsText;
+    // What the person types is in Gnote's memory seconds before it is in the file.
+    const auto held = store.noteContents(uri, timeoutMs);
+    if (!held)
+        return Finish::notYet;
+    if (AppleNotesCanonicalDocument::normalizedPlaintext(*held) != AppleNotesCanonicalDocument::normalizedPlaintext(saved->text))
+        return Finish::personsText;
+    bool done = false;
+    if (const auto set = store.setNoteContents(uri, entry.text, timeoutMs); set)
+        done = *set;
+    if (done && entry.notebook) {
+        const auto filed = store.addTagToNote(uri, GnoteNoteStore::notebookTag(*entry.notebook), timeoutMs);
+        done = filed && *filed;
+    }
+    const bool proved = done
+        && store.awaitSavedNote(uri, [&entry](const GnoteNoteStore::SavedNote& now) { return holdsText(now, entry.text); }, saving)
+               .has_value();
+    return proved ? Finish::finished : Finish::notFinished;
+}
+
+void logFinish(Finish finish)
+{
+    switch (finish) {
+    case Finish::finished:
+        qCInfo(lcAppleNotes, "notes_late_create status=finished");
+        break;
+    case Finish::personsText:
+        qCInfo(lcAppleNotes, "notes_late_create status=kept_persons_text");
+        break;
+    case Finish::notYet:
+        qCInfo(lcAppleNotes, "notes_late_create status=not_yet");
+        break;
+    case Finish::notFinished:
+        qCCritical(lcAppleNotes, "notes_late_create status=not_finished");
+        break;
+    }
+}
+
+// What the notes' blocking calls share: the store, the kept creates and the worker that finishes
+// notes off the application's thread, one at a time, so no note is finished twice.
+struct LateNotes {
     std::shared_ptr<const GnoteNoteStore> store;
+    std::shared_ptr<KeptCreates> kept;
     std::shared_ptr<LabelledSerialWorker> worker;
-    QString text;
-    std::optional<QString> notebook;
+    std::atomic<bool> looking { false };
+    // This process's creates still waiting on their answer: their answer finishes them.
+    QMutex mutex;
+    QSet<QString> waiting;
+
+    void wait(const QString& id)
+    {
+        const QMutexLocker locked(&mutex);
+        waiting.insert(id);
+    }
+    void answered(const QString& id)
+    {
+        const QMutexLocker locked(&mutex);
+        waiting.remove(id);
+    }
+    bool isWaiting(const QString& id)
+    {
+        const QMutexLocker locked(&mutex);
+        return waiting.contains(id);
+    }
+
+    // Every kept create no answer will reach, its note finished once Gnote holds it under its
+    // title; one pass at a time.
+    static void look(const std::shared_ptr<LateNotes>& self)
+    {
+        if (self->kept->entries().isEmpty() || self->looking.exchange(true))
+            return;
+        self->worker->submit([self] {
+            self->looking = false;
+            for (const KeptCreates::Entry& entry : self->kept->entries()) {
+                if (self->isWaiting(entry.id))
+                    continue;
+                // A stopped Gnote that has not made the note in a day is not taken to make it.
+                if (entry.sentAt.addDays(1) < QDateTime::currentDateTimeUtc()) {
+                    self->kept->remove(entry.id);
+                    continue;
+                }
+                const auto uri = self->store->findNote(entry.title, kFindMs);
+                if (!uri || uri->isEmpty())
+                    continue;
+                const Finish finish = finishNote(*self->store, *uri, entry, kFindMs, QDeadlineTimer(kLateSaveMs));
+                logFinish(finish);
+                if (finish == Finish::finished || finish == Finish::personsText)
+                    self->kept->remove(entry.id);
+            }
+        });
+    }
+
+    static constexpr int kFindMs = 5000;
+};
+
+// The answer of a create that came after its time-out: the planned text set on the very note
+// Gnote made for that call, unless a look under its title finished it first.
+struct LateNote {
+    std::shared_ptr<LateNotes> notes;
+    KeptCreates::Entry entry;
+    bool kept = false;
     int timeoutMs = 1000;
 
     void operator()(GnoteNoteStore::Answer<QString> answer) const
     {
         if (!answer) {
             qCWarning(lcAppleNotes, "notes_late_create status=unanswered");
+            // No answer is coming: the note, should Gnote make it, is looked for under its title.
+            notes->answered(entry.id);
+            if (kept)
+                LateNotes::look(notes);
             return;
         }
         // A title taken meanwhile: Gnote made nothing for this call.
         if (answer->isEmpty()) {
             qCInfo(lcAppleNotes, "notes_late_create status=not_created");
+            notes->answered(entry.id);
+            if (kept)
+                notes->kept->remove(entry.id);
             return;
         }
         // Blocking calls: on a worker, never on the application's thread that hands the answer.
-        worker->submit([note = *this, uri = *answer] { note.finish(uri); });
+        notes->worker->submit([note = *this, uri = *answer] { note.finish(uri); });
     }
 
     void finish(const QString& uri) const
     {
-        bool done = false;
-        if (const auto set = store->setNoteContents(uri, text, timeoutMs); set)
-            done = *set;
-        if (done && notebook) {
-            const auto filed = store->addTagToNote(uri, GnoteNoteStore::notebookTag(*notebook), timeoutMs);
-            done = filed && *filed;
-        }
+        notes->answered(entry.id);
+        if (kept && !notes->kept->holds(entry.id))
+            return;
         // No one waits on this answer: Gnote is given the while it takes to write its file after
         // a long stop, not the script's time-out.
-        const bool saved = done
-            && store
-                   ->awaitSavedNote(
-                       uri, [this](const GnoteNoteStore::SavedNote& held) { return holdsText(held, text); }, QDeadlineTimer(kLateSaveMs))
-                   .has_value();
-        if (saved)
-            qCInfo(lcAppleNotes, "notes_late_create status=finished");
-        else
-            qCCritical(lcAppleNotes, "notes_late_create status=not_finished");
+        const Finish finish = finishNote(*notes->store, uri, entry, timeoutMs, QDeadlineTimer(kLateSaveMs));
+        logFinish(finish);
+        if (kept && finish != Finish::notYet && finish != Finish::notFinished)
+            notes->kept->remove(entry.id);
     }
 };
 
 class Run {
 public:
-    Run(std::shared_ptr<const GnoteNoteStore> store, std::shared_ptr<LabelledSerialWorker> lateNotes, const Script& script)
-        : m_shared(std::move(store))
-        , m_store(*m_shared)
-        , m_lateNotes(std::move(lateNotes))
+    Run(std::shared_ptr<LateNotes> lateNotes, const Script& script)
+        : m_lateNotes(std::move(lateNotes))
+        , m_store(*m_lateNotes->store)
         , m_script(script)
     {
     }
@@ -236,19 +476,19 @@ private:
         // which says nothing of what it holds: a taken title gets a number of its own, and the
         // note's first line, which the store reads as its title, says the same.
         if (!title.trimmed().isEmpty()) {
-            if (auto error = take(m_store.createNamedNote(title, m_script.timeoutMs, late(text)), uri))
+            if (auto error = take(createNamed(title, text), uri))
                 return error;
             for (int number = 2; uri.isEmpty() && number <= kNumberedTitleLimit; ++number) {
                 const QString numbered = AppleNotesCanonicalDocument::numberedTitle(title, number);
                 const QString numberedText = numbered + text.mid(title.size());
-                if (auto error = take(m_store.createNamedNote(numbered, m_script.timeoutMs, late(numberedText)), uri))
+                if (auto error = take(createNamed(numbered, numberedText), uri))
                     return error;
                 if (!uri.isEmpty())
                     text = numberedText;
             }
         }
         if (uri.isEmpty()) {
-            if (auto error = take(m_store.createNote(m_script.timeoutMs, late(text)), uri))
+            if (auto error = take(m_store.createNote(m_script.timeoutMs, late(entryFor({}, text), false)), uri))
                 return error;
         }
         if (uri.isEmpty())
@@ -278,9 +518,30 @@ private:
             .has_value();
     }
 
-    GnoteNoteStore::LateAnswer late(const QString& text) const
+    KeptCreates::Entry entryFor(const QString& title, const QString& text) const
     {
-        return LateNote { m_shared, m_lateNotes, text, m_notebook, m_script.timeoutMs };
+        return { QUuid::createUuid().toString(QUuid::WithoutBraces), title, text, m_notebook, QDateTime::currentDateTimeUtc() };
+    }
+
+    GnoteNoteStore::LateAnswer late(const KeptCreates::Entry& entry, bool kept) const
+    {
+        return LateNote { m_lateNotes, entry, kept, m_script.timeoutMs };
+    }
+
+    // A titled create is kept before it is sent, so its note can be found again under the title
+    // should the answer never reach this process; an answer in time ends the keeping.
+    GnoteNoteStore::Answer<QString> createNamed(const QString& title, const QString& text) const
+    {
+        const KeptCreates::Entry entry = entryFor(title, text);
+        m_lateNotes->wait(entry.id);
+        const bool kept = m_lateNotes->kept->add(entry);
+        GnoteNoteStore::Answer<QString> answer = m_store.createNamedNote(title, m_script.timeoutMs, late(entry, kept));
+        if (!answer && answer.error().kind == GnoteNoteStore::FailureKind::timedOut)
+            return answer;
+        m_lateNotes->answered(entry.id);
+        if (kept)
+            m_lateNotes->kept->remove(entry.id);
+        return answer;
     }
 
     std::optional<AppleNotesScriptError> readNote(QStringList& values)
@@ -320,9 +581,8 @@ private:
         return std::nullopt;
     }
 
-    std::shared_ptr<const GnoteNoteStore> m_shared;
+    std::shared_ptr<LateNotes> m_lateNotes;
     const GnoteNoteStore& m_store;
-    std::shared_ptr<LabelledSerialWorker> m_lateNotes;
     const Script& m_script;
     std::optional<QString> m_notebook;
     bool m_writeIssued = false;
@@ -419,16 +679,23 @@ std::optional<QString> DesktopNotesIdentifiers::notebookOfFolder(const QString& 
     return folderID.mid(prefix.size());
 }
 
-AppleNotesScriptRunner desktopNotesScriptRunner(std::shared_ptr<GnoteNoteStore> store)
+AppleNotesScriptRunner desktopNotesScriptRunner(std::shared_ptr<GnoteNoteStore> store, std::optional<QString> keptCreatesPath)
 {
     if (!store)
         store = std::make_shared<GnoteNoteStore>();
-    auto lateNotes = std::make_shared<LabelledSerialWorker>(QStringLiteral("com.venkal.gnote-late-notes"));
-    return [store, lateNotes](const QString& wrappedScript) -> AppleNotesScriptOutcome {
+    auto lateNotes = std::make_shared<LateNotes>();
+    lateNotes->store = store;
+    lateNotes->kept = std::make_shared<KeptCreates>(keptCreatesPath.value_or(AppFolders::ledgerFilePath(QStringLiteral("Venkal/gnote-unanswered-creates-v1.json"))));
+    lateNotes->worker = std::make_shared<LabelledSerialWorker>(QStringLiteral("com.venkal.gnote-late-notes"));
+    // Creates an earlier run left unanswered, finished once their notes are found.
+    LateNotes::look(lateNotes);
+    return [lateNotes](const QString& wrappedScript) -> AppleNotesScriptOutcome {
         const std::optional<Script> script = compiled(wrappedScript);
         if (!script)
             return AppleNotesScriptNotCompiled {};
-        return Run(store, lateNotes, *script).outcome();
+        // Every use of the store looks again for notes a stopped Gnote has made since.
+        LateNotes::look(lateNotes);
+        return Run(lateNotes, *script).outcome();
     };
 }
 

@@ -19,7 +19,9 @@ std::optional<QString> parseAppleScriptStringLiteral(const QString& expression);
 // builds compile, read back through their literals; any other text does not. The account is the
 // store itself, a folder is a notebook (by default the unfiled notes), a note's identifier is
 // its address in the store.
-AppleNotesScriptRunner desktopNotesScriptRunner(std::shared_ptr<GnoteNoteStore> store = {});
+// Titled creates Gnote left unanswered are kept in a file (by default the profile's own) until
+// the note Gnote made for each is finished with its planned text, found again under its title.
+AppleNotesScriptRunner desktopNotesScriptRunner(std::shared_ptr<GnoteNoteStore> store = {}, std::optional<QString> keptCreatesPath = {});
 
 struct DesktopNotesIdentifiers {
     static const QString& accountID();

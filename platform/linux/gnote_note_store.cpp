@@ -191,6 +191,11 @@ GnoteNoteStore::Answer<bool> GnoteNoteStore::noteExists(const QString& uri, int 
     return call<bool>(QStringLiteral("NoteExists"), { uri }, timeoutMs);
 }
 
+GnoteNoteStore::Answer<QString> GnoteNoteStore::findNote(const QString& title, int timeoutMs) const
+{
+    return call<QString>(QStringLiteral("FindNote"), { title }, timeoutMs);
+}
+
 GnoteNoteStore::Answer<QString> GnoteNoteStore::noteContents(const QString& uri, int timeoutMs) const
 {
     return call<QString>(QStringLiteral("GetNoteContents"), { uri }, timeoutMs);
@@ -209,6 +214,15 @@ GnoteNoteStore::Answer<QStringList> GnoteNoteStore::tagsForNote(const QString& u
 GnoteNoteStore::Answer<QStringList> GnoteNoteStore::notesWithTag(const QString& tag, int timeoutMs) const
 {
     return call<QStringList>(QStringLiteral("GetAllNotesWithTag"), { tag }, timeoutMs);
+}
+
+QDateTime GnoteNoteStore::SavedNote::createdAt() const
+{
+    // Gnote writes microseconds; the milliseconds are precision enough to order it.
+    static const QRegularExpression fraction(QStringLiteral("(\\.\\d{3})\\d+"));
+    QString at = created;
+    at.replace(fraction, QStringLiteral("\\1"));
+    return QDateTime::fromString(at, Qt::ISODateWithMs);
 }
 
 std::optional<GnoteNoteStore::SavedNote> GnoteNoteStore::savedNote(const QString& uri) const
@@ -237,6 +251,10 @@ std::optional<GnoteNoteStore::SavedNote> GnoteNoteStore::savedNote(const QString
                 // The text's markup (links, styles) wraps the characters; the characters are the text.
                 saved.text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
                 hasText = true;
+            } else if (reader.name() == u"create-date") {
+                saved.created = reader.readElementText().trimmed();
+            } else if (reader.name() == u"last-change-date") {
+                saved.changed = reader.readElementText().trimmed();
             }
         }
         if (reader.hasError() || !hasText)

@@ -3,6 +3,7 @@
 #include "platform/system/tasks/result.h"
 
 #include <QDBusConnection>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,13 @@ public:
         QString title;
         // The whole text, its first line being the title.
         QString text;
+        // When Gnote made the note and last changed its text, as its file says: the same moment
+        // for a note that still holds the text Gnote gave it, untouched since.
+        QString created;
+        QString changed;
+        bool untouchedSinceMade() const { return !created.isEmpty() && created == changed; }
+        // When Gnote made it; invalid when its file does not say.
+        QDateTime createdAt() const;
     };
 
     // `notesFolders` are where Gnote may keep its notes' files, the first holding one wins; the
@@ -66,6 +74,8 @@ public:
     Answer<bool> setNoteContents(const QString& uri, const QString& text, int timeoutMs) const;
     Answer<bool> addTagToNote(const QString& uri, const QString& tag, int timeoutMs) const;
     Answer<bool> noteExists(const QString& uri, int timeoutMs) const;
+    // The address of the note of that title, empty when Gnote holds none.
+    Answer<QString> findNote(const QString& title, int timeoutMs) const;
     // The whole text, its first line being the title.
     Answer<QString> noteContents(const QString& uri, int timeoutMs) const;
     Answer<QString> noteTitle(const QString& uri, int timeoutMs) const;

@@ -154,6 +154,23 @@ protected:
         };
     }
 
+    // Space confirms the plan with Gnote stopped as it is asked for the note (the call seen on its
+    // way, as a busy or hung desktop holds it), until the note's outcome is in. Gnote may have
+    // answered the call just before the stop.
+    void confirmWithGnoteStoppedAtTheCreate(const QString& bus, qint64 gnote)
+    {
+        {
+            const std::unique_ptr<StopProcessWhen> hold = StopProcessWhen::called(bus, QStringLiteral("CreateNamedNote"), pid_t(gnote));
+            ASSERT_TRUE(waitUntil([&] { return hold->watching(); }, "the hold watching"));
+            ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+            ASSERT_TRUE(waitUntil([&] { return hold->stopped(); }, "Gnote stopped as it is asked for the note"))
+                << session->venkal().output().right(4000).toStdString();
+        }
+        ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished "))).size() == 1; },
+            "the note's outcome (vc_outcome_finished)"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+
     // Two notes (`titles`) said as `said`, planned into Gnote on a session started with the notes
     // connector, shown and confirmed with Space; the notes Gnote holds from before the command on,
     // as it lists them, into `newNotes`.
@@ -1368,17 +1385,7 @@ TEST_P(VoiceCommandGnoteLateCreate, ANoteWhoseCreateGnoteAnswersLateHoldsThePlan
     ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
 
     auto resumed = qScopeGuard([gnote] { ::kill(pid_t(gnote), SIGCONT); });
-    {
-        const std::unique_ptr<StopProcessWhen> hold = StopProcessWhen::called(bus, QStringLiteral("CreateNamedNote"), pid_t(gnote));
-        ASSERT_TRUE(waitUntil([&] { return hold->watching(); }, "the hold watching"));
-        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
-        ASSERT_TRUE(waitUntil([&] { return hold->stopped(); }, "Gnote stopped as it is asked for the note"))
-            << session->venkal().output().right(4000).toStdString();
-    }
-    // Gnote is stopped once the call is seen on the bus, and may have answered it just before.
-    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished "))).size() == 1; },
-        "the note's outcome (vc_outcome_finished)"))
-        << session->venkal().output().right(4000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(confirmWithGnoteStoppedAtTheCreate(bus, gnote));
     if (session->venkal().output().contains("notes_readback status=verified"))
         GTEST_SKIP() << "Gnote answered the create before it was stopped";
     const QString sent = QString::fromUtf8(param.sentLine);
@@ -1406,6 +1413,59 @@ INSTANTIATE_TEST_SUITE_P(InTwoLanguages, VoiceCommandGnoteLateCreate,
     ::testing::Values(GnoteLateCreate { "english", "Unfiled Notes \u00B7 Gnote", "Sent \u00B7 check Gnote" },
         GnoteLateCreate { "german", "Nicht zugeordnet \u00B7 Gnote", "Gesendet \u00B7 in Gnote pr\u00FCfen" }),
     [](const ::testing::TestParamInfo<GnoteLateCreate>& info) { return std::string(info.param.language); });
+
+// Gnote held at the create, and Venkal ended before Gnote wakes (killed, as a crash or power cut
+// ends it: nothing flushed at the end). Gnote, woken, makes the note with its own new-note text;
+// Venkal, started again on the same folders, finds the note under its title and finishes it with
+// the planned text, once.
+TEST_F(VoiceCommandEndToEnd, ANoteWhoseCreateGnoteAnswersAfterVenkalEndedIsFinishedAtTheNextStart)
+{
+    const QString title = QStringLiteral("Answered after the end 4c1");
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.notesConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const QString bus = session->desktop().dbusAddress();
+    const std::function<QStringList()> newNotes = gnoteNotesFromNow(bus);
+    const qint64 gnote = session->busNameOwnerProcess(QStringLiteral("org.gnome.Gnote"));
+    ASSERT_GT(gnote, 0) << "no Gnote on the desktop's bus";
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("note what is answered after the end"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("app_notes"), QJsonArray { title } } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+
+    auto resumed = qScopeGuard([gnote] { ::kill(pid_t(gnote), SIGCONT); });
+    ASSERT_NO_FATAL_FAILURE(confirmWithGnoteStoppedAtTheCreate(bus, gnote));
+    // Gnote may answer the create just before the stop lands, and then not the text set on it:
+    // only a create left unanswered itself is kept for the next start.
+    QFile keptCreates(session->venkalDataFolder() + QStringLiteral("/gnote-unanswered-creates-v1.json"));
+    if (session->venkal().output().contains("notes_readback status=verified")
+        || !(keptCreates.open(QIODevice::ReadOnly) && keptCreates.readAll().contains(title.toUtf8())))
+        GTEST_SKIP() << "Gnote answered the create before it was stopped";
+    ASSERT_TRUE(session->killVenkal());
+
+    // Woken, Gnote makes the note with its own text, and no Venkal is there to finish it.
+    resumed.dismiss();
+    ASSERT_EQ(::kill(pid_t(gnote), SIGCONT), 0);
+    ASSERT_TRUE(waitUntil([&] { return newNotes().size() >= 1; }, "the note in Gnote, once it answers"));
+    const QString made = newNotes().value(0);
+    const QString planned = title + QLatin1Char('.');
+    EXPECT_NE(gnoteNoteText(bus, made).section(QLatin1Char('\n'), 1).trimmed(), planned) << "finished before Venkal started again";
+
+    const QString restarted = session->restartVenkal();
+    ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
+    QString held;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            held = gnoteNoteText(bus, made);
+            return held.section(QLatin1Char('\n'), 0, 0) == title && held.section(QLatin1Char('\n'), 1).trimmed() == planned;
+        },
+        "the note Gnote made holding the planned text after the start"))
+        << held.toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
+    EXPECT_EQ(newNotes().size(), 1) << newNotes().join(QLatin1Char(' ')).toStdString();
+}
 
 // The same titles, with a subject in Russian and one of many accents (each word of its header
 // cut where a reader joining the words lost the rest), planned as reminders into the desktop's

@@ -19,12 +19,14 @@
 #include <QDateTime>
 #include <QScopeGuard>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUuid>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 
 namespace venkal {
@@ -67,6 +69,30 @@ protected:
     static SystemAppleNotesAutomation automationOn(std::shared_ptr<GnoteNoteStore> store)
     {
         return SystemAppleNotesAutomation(std::make_shared<SystemAppleNotesScriptExecutor>(desktopNotesScriptRunner(store)));
+    }
+
+    // The address of the note of that title, as Gnote finds it.
+    static QString findNote(const QString& title)
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(desktop->dbusAddress(), QStringLiteral("gnote-test ") + desktop->dbusAddress());
+        QDBusMessage find = QDBusMessage::createMethodCall(GnoteNoteStore::serviceName(), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
+            QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("FindNote"));
+        find.setArguments({ title });
+        return bus.call(find, QDBus::Block, 5000).arguments().value(0).toString();
+    }
+    // The note finished with the planned text as Gnote's file and Gnote hold it, and made once.
+    void expectFinishedOnce(const QString& uri, const QString& title, const QString& planned) const
+    {
+        std::optional<GnoteNoteStore::SavedNote> saved;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                saved = store->savedNote(uri);
+                return saved && AppleNotesCanonicalDocument::normalizedPlaintext(saved->text) == planned;
+            },
+            "the note's file holding the planned text"))
+            << (saved ? saved->text.toStdString() : std::string("no file"));
+        EXPECT_EQ(store->noteContents(uri, 5000).value(), planned);
+        EXPECT_TRUE(findNote(AppleNotesCanonicalDocument::numberedTitle(title, 2)).isEmpty()) << "the note was made twice";
     }
 
     static inline testing::TestDesktop* desktop = nullptr;
@@ -316,13 +342,6 @@ TEST_F(GnoteNotes, ANoteWhoseCreateGnoteAnswersLateIsFinishedWithThePlannedTextO
     ASSERT_GT(gnote, 0);
     const AppleNotesScriptRunner runner = desktopNotesScriptRunner(store);
     const AppleNotesDestination unfiled { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::unfiledFolderID(), QString() };
-    QDBusConnection bus = QDBusConnection::connectToBus(desktop->dbusAddress(), QStringLiteral("gnote-test ") + desktop->dbusAddress());
-    const auto findNote = [&bus](const QString& title) {
-        QDBusMessage find = QDBusMessage::createMethodCall(GnoteNoteStore::serviceName(), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
-            QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("FindNote"));
-        find.setArguments({ title });
-        return bus.call(find, QDBus::Block, 5000).arguments().value(0).toString();
-    };
     const QString content = QStringLiteral("Bring the ladder\nand the green paint");
     // The stop follows the call seen on the bus, and Gnote may answer first: a note answered in
     // time is made as ever, and the next title is tried.
@@ -355,17 +374,102 @@ TEST_F(GnoteNotes, ANoteWhoseCreateGnoteAnswersLateIsFinishedWithThePlannedTextO
 
     QString uri;
     ASSERT_TRUE(waitUntil([&] { return !(uri = findNote(title)).isEmpty(); }, "the note Gnote made once it woke"));
-    const QString planned = title + QLatin1Char('\n') + content;
-    std::optional<GnoteNoteStore::SavedNote> saved;
-    EXPECT_TRUE(waitUntil(
+    expectFinishedOnce(uri, title, title + QLatin1Char('\n') + content);
+}
+
+// Gnote stopped at the create and Venkal ended before it woke, as at a quit: the process that
+// waited on the answer is gone, and Gnote, woken, makes the note with its own new-note text. The
+// next start, on the same profile, finds the note under its title and finishes it with the
+// planned text, once; a note the person has written in meanwhile is theirs and stays as it is.
+TEST_F(GnoteNotes, ANoteWhoseCreateIsAnsweredAfterVenkalEndedIsFinishedAtItsNextStartUnlessThePersonWroteInIt)
+{
+    const pid_t gnote = desktop->notesProcess();
+    ASSERT_GT(gnote, 0);
+    QTemporaryDir profile;
+    ASSERT_TRUE(profile.isValid());
+    const QString kept = profile.filePath(QStringLiteral("Venkal/gnote-unanswered-creates-v1.json"));
+    const AppleNotesDestination unfiled { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::unfiledFolderID(), QString() };
+    const QString content = QStringLiteral("Bring the ladder\nand the green paint");
+    const auto keeps = [&kept](const QString& title) {
+        QFile file(kept);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(title.toUtf8());
+    };
+    const auto settled = [&keeps](const QString& title) { return waitUntil([&] { return !keeps(title); }, "the kept create settled"); };
+    // One run of Venkal sends the create, Gnote stopped as it is asked; the run ends (its bus
+    // gone) before Gnote is woken. Gnote may answer before the stop: then a new title is tried.
+    const auto leftUnanswered = [&](const QString& prefix) -> QString {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const QString tried = prefix + QUuid::createUuid().toString(QUuid::Id128).left(8);
+            const QString name = QStringLiteral("gnote-ended ") + tried;
+            auto alive = std::make_shared<std::atomic<bool>>(true);
+            const auto ended = std::make_shared<GnoteNoteStore>(
+                [alive, name, address = desktop->dbusAddress()] {
+                    return alive->load() ? QDBusConnection::connectToBus(address, name) : QDBusConnection(QString());
+                },
+                QStringList { notesFolder() });
+            const AppleNotesScriptRunner run = desktopNotesScriptRunner(ended, kept);
+            const auto document = AppleNotesCanonicalDocument::make(tried, content).value();
+            auto resumed = qScopeGuard([gnote] { ::kill(gnote, SIGCONT); });
+            bool stopped = false;
+            {
+                const std::unique_ptr<testing::StopProcessWhen> hold
+                    = testing::StopProcessWhen::called(desktop->dbusAddress(), QStringLiteral("CreateNamedNote"), gnote);
+                if (!waitUntil([&] { return hold->watching(); }, "the hold watching"))
+                    return {};
+                // A script's shortest time-out: the create is left unanswered a second after it is sent.
+                const AppleNotesScriptOutcome outcome
+                    = run(SystemAppleNotesScriptExecutor::wrapped(SystemAppleNotesAutomation::createNoteScript(document.htmlBody(), unfiled), 1));
+                // Gnote may answer the create just before the stop lands, and then not the text
+                // set on it: only a create itself left unanswered stays kept.
+                stopped = hold->stopped() && keeps(tried);
+                const auto* error = std::get_if<AppleNotesScriptError>(&outcome);
+                EXPECT_TRUE(!stopped || (error && error->number == -1712)) << "a create Gnote never answered was answered";
+            }
+            // The run ends: what it waited on never reaches it.
+            alive->store(false);
+            QDBusConnection::disconnectFromBus(name);
+            resumed.dismiss();
+            EXPECT_EQ(::kill(gnote, SIGCONT), 0);
+            if (stopped)
+                return tried;
+        }
+        return {};
+    };
+
+    // Woken, Gnote makes the note with its own text; the person writes in it before Venkal starts
+    // again, and the next start leaves it as the person wrote it.
+    const QString written = leftUnanswered(QStringLiteral("Written in after quit "));
+    ASSERT_FALSE(written.isEmpty()) << "Gnote answered every create before it was stopped";
+    QString writtenUri;
+    ASSERT_TRUE(waitUntil([&] { return !(writtenUri = findNote(written)).isEmpty(); }, "the note Gnote made once it woke"));
+    ASSERT_TRUE(waitUntil([&] { return store->savedNote(writtenUri).has_value(); }, "Gnote's file of the note"));
+    const QString persons = written + QStringLiteral("\nMy own words, typed before Venkal started again");
+    ASSERT_TRUE(store->setNoteContents(writtenUri, persons, 5000).value());
+    ASSERT_TRUE(waitUntil(
         [&] {
-            saved = store->savedNote(uri);
-            return saved && AppleNotesCanonicalDocument::normalizedPlaintext(saved->text) == planned;
+            const auto saved = store->savedNote(writtenUri);
+            return saved && saved->text == persons;
         },
-        "the note's file holding the planned text"))
-        << (saved ? saved->text.toStdString() : std::string("no file"));
-    EXPECT_EQ(store->noteContents(uri, 5000).value(), planned);
-    EXPECT_TRUE(findNote(AppleNotesCanonicalDocument::numberedTitle(title, 2)).isEmpty()) << "the note was made twice";
+        "the person's words in Gnote's file"));
+    {
+        const AppleNotesScriptRunner started = desktopNotesScriptRunner(store, kept);
+        EXPECT_TRUE(settled(written));
+    }
+    EXPECT_EQ(store->noteContents(writtenUri, 5000).value(), persons) << "the person's note was written over";
+    EXPECT_EQ(store->savedNote(writtenUri).value_or(GnoteNoteStore::SavedNote {}).text, persons);
+
+    // Left as Gnote made it, the note is finished by the next start.
+    const QString finished = leftUnanswered(QStringLiteral("Answered after quit "));
+    ASSERT_FALSE(finished.isEmpty()) << "Gnote answered every create before it was stopped";
+    QString finishedUri;
+    ASSERT_TRUE(waitUntil([&] { return !(finishedUri = findNote(finished)).isEmpty(); }, "the note Gnote made once it woke"));
+    ASSERT_TRUE(waitUntil([&] { return store->savedNote(finishedUri).has_value(); }, "Gnote's file of the note"));
+    const QString planned = finished + QLatin1Char('\n') + content;
+    EXPECT_NE(AppleNotesCanonicalDocument::normalizedPlaintext(store->savedNote(finishedUri)->text), planned)
+        << "the note was finished before Venkal started again";
+    const AppleNotesScriptRunner started = desktopNotesScriptRunner(store, kept);
+    expectFinishedOnce(finishedUri, finished, planned);
+    EXPECT_TRUE(settled(finished));
 }
 
 // A planner's note written under a title Gnote already holds: Gnote numbers it, and the write's

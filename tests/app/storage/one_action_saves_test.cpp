@@ -11,6 +11,7 @@
 #include "platform/linux/json_user_defaults.h"
 #include "platform/system/process/after_first_window.h"
 #include "tests/app/storage/held_writer.h"
+#include "tests/support/files/file_permissions.h"
 #include "tests/support/runner/test_wait.h"
 
 #include <QFile>
@@ -419,6 +420,57 @@ TEST_F(OneActionSavesTest, ALearningCardTheWriterNeverWroteIsThereAtTheNextStart
             << "the start did not write the card into the document";
         held.release();
     }
+}
+
+// A kill between History's write and the drop of the card lines that write holds: a card shown
+// (a line), then taken off by a save that also puts a new entry first, which records no line (it
+// changed more than cards). The next start keeps the card off, as the document holds it.
+TEST_F(OneActionSavesTest, ACardLineTheWrittenHistoryHoldsIsNotAppliedAgainAfterAKillBeforeItsDrop)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ExpressionHistoryEntry older;
+    older.id = QUuid::createUuid();
+    older.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, 10), QTimeZone::utc());
+    older.outputText = QStringLiteral("older-entry-text");
+    QList<ExpressionHistoryEntry> history { older };
+    const auto [key, killed, unchanged] = startAfterSaving<ExpressionHistoryStore>(folder, history, {});
+    ASSERT_FALSE(key.isEmpty());
+    if (!test::keepsFileMarks(folder.filePath("Store")))
+        GTEST_SKIP() << "the folder's file system keeps no extended attributes";
+    ExpressionHistoryStore before(m_defaults, killed);
+    history = before.load();
+    QByteArray recordAtTheKill;
+    {
+        testing::HeldWriter held(*killed);
+        history[0].learningCard = cardOutcome(LearningCardStatus::empty, 31);
+        before.save(history);
+        recordAtTheKill = fileBytes(killed->recordURL(key));
+        ASSERT_FALSE(recordAtTheKill.isEmpty()) << "the card was not recorded";
+        ExpressionHistoryEntry newer;
+        newer.id = QUuid::createUuid();
+        newer.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, 40), QTimeZone::utc());
+        newer.outputText = QStringLiteral("newer-entry-text");
+        history[0].learningCard = std::nullopt;
+        history.prepend(newer);
+        before.save(history);
+    }
+    ASSERT_TRUE(killed->writeNow(key));
+    ASSERT_FALSE(QFile::exists(killed->recordURL(key))) << "the document holds the card's line";
+    // The record as a kill before its drop leaves it.
+    QFile record(killed->recordURL(key));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    ASSERT_EQ(record.write(recordAtTheKill), recordAtTheKill.size());
+    record.close();
+
+    ExpressionHistoryStore restarted(m_defaults, filesIn(folder));
+    const QList<ExpressionHistoryEntry> read = restarted.load();
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read[0].id, history[0].id);
+    EXPECT_EQ(read[1].id, history[1].id);
+    EXPECT_EQ(read[1].learningCard, history[1].learningCard) << "the card taken off came back at the start";
+    ExpressionHistoryEntry again = history[1];
+    EXPECT_FALSE(restarted.takeRecordedLearning(again)) << "the card held by the document was handed over again";
 }
 
 // A card shown on an entry whose own write the kill cut short too: the next start's History

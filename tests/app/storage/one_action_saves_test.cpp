@@ -356,6 +356,16 @@ LearningCardOutcome cardOutcome(LearningCardStatus status, qint64 chars)
     return outcome;
 }
 
+// An entry of History made on the test's day, at 11:`minute`.
+ExpressionHistoryEntry historyEntry(const char* output, int minute)
+{
+    ExpressionHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, minute), QTimeZone::utc());
+    entry.outputText = QString::fromLatin1(output);
+    return entry;
+}
+
 struct LearningChange {
     const char* name;
     std::function<void(QList<ExpressionHistoryEntry>&)> before;
@@ -389,13 +399,8 @@ TEST_F(OneActionSavesTest, ALearningCardTheWriterNeverWroteIsThereAtTheNextStart
         ASSERT_TRUE(folder.isValid());
         const auto filesAt = [&] { return filesIn(folder); };
         QList<ExpressionHistoryEntry> history;
-        for (const auto& [output, minute] : { std::pair { "newer-entry-text", 30 }, std::pair { "older-entry-text", 10 } }) {
-            ExpressionHistoryEntry entry;
-            entry.id = QUuid::createUuid();
-            entry.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, minute), QTimeZone::utc());
-            entry.outputText = QString::fromLatin1(output);
-            history.append(entry);
-        }
+        for (const auto& [output, minute] : { std::pair { "newer-entry-text", 30 }, std::pair { "older-entry-text", 10 } })
+            history.append(historyEntry(output, minute));
         const auto [key, killed, unchanged] = startAfterSaving<ExpressionHistoryStore>(folder, history, change.before);
         ASSERT_FALSE(key.isEmpty());
         ExpressionHistoryStore before(m_defaults, killed);
@@ -429,11 +434,7 @@ TEST_F(OneActionSavesTest, ACardLineTheWrittenHistoryHoldsIsNotAppliedAgainAfter
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    ExpressionHistoryEntry older;
-    older.id = QUuid::createUuid();
-    older.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, 10), QTimeZone::utc());
-    older.outputText = QStringLiteral("older-entry-text");
-    QList<ExpressionHistoryEntry> history { older };
+    QList<ExpressionHistoryEntry> history { historyEntry("older-entry-text", 10) };
     const auto [key, killed, unchanged] = startAfterSaving<ExpressionHistoryStore>(folder, history, {});
     ASSERT_FALSE(key.isEmpty());
     if (!test::keepsFileMarks(folder.filePath("Store")))
@@ -447,12 +448,8 @@ TEST_F(OneActionSavesTest, ACardLineTheWrittenHistoryHoldsIsNotAppliedAgainAfter
         before.save(history);
         recordAtTheKill = fileBytes(killed->recordURL(key));
         ASSERT_FALSE(recordAtTheKill.isEmpty()) << "the card was not recorded";
-        ExpressionHistoryEntry newer;
-        newer.id = QUuid::createUuid();
-        newer.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, 40), QTimeZone::utc());
-        newer.outputText = QStringLiteral("newer-entry-text");
         history[0].learningCard = std::nullopt;
-        history.prepend(newer);
+        history.prepend(historyEntry("newer-entry-text", 40));
         before.save(history);
     }
     ASSERT_TRUE(killed->writeNow(key));
@@ -480,19 +477,12 @@ TEST_F(OneActionSavesTest, ACardOnAnEntryTheWriterNeverWroteGoesOntoItWhenTheEnt
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    ExpressionHistoryEntry older;
-    older.id = QUuid::createUuid();
-    older.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, 10), QTimeZone::utc());
-    older.outputText = QStringLiteral("older-entry-text");
-    QList<ExpressionHistoryEntry> history { older };
+    QList<ExpressionHistoryEntry> history { historyEntry("older-entry-text", 10) };
     const auto [key, killed, unchanged] = startAfterSaving<ExpressionHistoryStore>(folder, history, {});
     ASSERT_FALSE(key.isEmpty());
     ExpressionHistoryStore before(m_defaults, killed);
     history = before.load();
-    ExpressionHistoryEntry delivered;
-    delivered.id = QUuid::createUuid();
-    delivered.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, 30), QTimeZone::utc());
-    delivered.outputText = QStringLiteral("newer-entry-text");
+    const ExpressionHistoryEntry delivered = historyEntry("newer-entry-text", 30);
     testing::HeldWriter held(*killed);
     history.prepend(delivered);
     before.save(history);

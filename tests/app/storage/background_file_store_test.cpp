@@ -778,9 +778,10 @@ TEST_F(BackgroundFileStoreTest, AKillBetweenTheDocumentsWriteAndTheDropOfItsReco
         ASSERT_TRUE(killed->writeNow(key));
         ASSERT_FALSE(QFileInfo::exists(killed->recordURL(key))) << "the document holds the record's line";
         // A new file, as an older build's write makes one: it names no mark.
-        if (c.olderBuildsDocument)
+        if (c.olderBuildsDocument) {
             ASSERT_TRUE(QFile::remove(killed->fileURL(key))
                 && test::writeFileWithMode(killed->fileURL(key), documentOf("second"), 0600));
+        }
         // The record as the kill left it, and a line of a later save the writer never wrote.
         ASSERT_TRUE(test::writeFileWithMode(killed->recordURL(key), recordAtTheKill, 0600));
         ASSERT_TRUE(ChangeRecord(killed->recordURL(key)).append(QJsonObject { { "c", "later" } }, {}));

@@ -371,7 +371,7 @@ void BackgroundFileStore::schedule(const QString& key, EncodeOperation encode)
         std::lock_guard guard(m_lock);
         std::swap(m_pending[key], encode); // the replaced operation dies after the lock
         if (const auto state = m_records.constFind(key); state != m_records.constEnd())
-            m_heldLines.insert(key, state->record.lastLine());
+            m_heldLines.insert(key, HeldLines { state->record.lastLine(), state->record.lastMark() });
         wasScheduled = m_flushScheduled;
         m_flushScheduled = true;
     }
@@ -403,7 +403,7 @@ void BackgroundFileStore::delayedFlush()
 void BackgroundFileStore::flushPending(const std::optional<QString>& key)
 {
     QHash<QString, EncodeOperation> work;
-    QHash<QString, quint64> heldLines;
+    QHash<QString, HeldLines> heldLines;
     {
         std::lock_guard guard(m_lock);
         if (key) {
@@ -431,11 +431,15 @@ void BackgroundFileStore::flushPending(const std::optional<QString>& key)
             logWriteFailure(it.key(), bytes.error());
             continue;
         }
-        const Result<Done, QString> written = writeFile(*bytes, it.key());
+        const auto held = heldLines.constFind(it.key());
+        // The document names the last line it holds: a kill before those lines are dropped
+        // leaves them to a start that skips them.
+        const Result<Done, QString> written
+            = writeFile(*bytes, it.key(), held != heldLines.constEnd() ? held->mark : QString());
         if (written) {
             m_failingKeys.remove(it.key());
-            if (const auto held = heldLines.constFind(it.key()); held != heldLines.constEnd())
-                dropRecordedLines(it.key(), *held);
+            if (held != heldLines.constEnd())
+                dropRecordedLines(it.key(), held->line);
             continue;
         }
         logWriteFailure(it.key(), written.error());
@@ -523,19 +527,20 @@ void BackgroundFileStore::writeRecordedChange(
     writeSoon(key);
 }
 
-ChangeRecord::Applied BackgroundFileStore::replayRecord(const QString& key, const ChangeRecord::LineApplier& apply)
+ChangeRecord::Applied BackgroundFileStore::replayRecord(
+    const QString& key, const ChangeRecord::LineApplier& apply, const QString& heldThrough)
 {
     std::lock_guard guard(m_lock);
     if (m_records.contains(key))
         return {};
     RecordState state { ChangeRecord(recordURL(key)), std::nullopt };
-    const ChangeRecord::Applied applied = state.record.replay(apply);
+    const ChangeRecord::Applied applied = state.record.replay(apply, heldThrough);
     if (applied.damaged > 0)
         qCWarning(lcFileStore).noquote() << applied.damaged << "damaged lines of the change record of" << fileName(key)
                                          << "were left out";
     if (applied.lines > 0)
         m_records.insert(key, std::move(state));
-    else if (applied.damaged > 0)
+    else if (applied.damaged > 0 || state.record.hasLines())
         state.record.discard();
     return applied;
 }
@@ -556,7 +561,8 @@ void BackgroundFileStore::dropRecordedLines(const QString& key, quint64 held)
         qCWarning(lcFileStore).noquote() << "The change record of" << fileName(key) << "could not be shortened";
 }
 
-std::optional<QByteArray> BackgroundFileStore::applyRecord(const QString& key, const std::optional<QByteArray>& document)
+std::optional<QByteArray> BackgroundFileStore::applyRecord(
+    const QString& key, const std::optional<QByteArray>& document, const QString& heldThrough)
 {
     Q_ASSERT(m_queue->isCurrent());
     {
@@ -579,7 +585,7 @@ std::optional<QByteArray> BackgroundFileStore::applyRecord(const QString& key, c
         patched = parsed.object();
     }
     RecordState kept { ChangeRecord(recordURL(key)), std::nullopt };
-    const ChangeRecord::Applied applied = kept.record.applyTo(patched);
+    const ChangeRecord::Applied applied = kept.record.applyTo(patched, heldThrough);
     if (applied.damaged > 0)
         qCWarning(lcFileStore).noquote() << applied.damaged << "damaged lines of the change record of" << fileName(key)
                                          << "were left out";
@@ -643,7 +649,7 @@ void BackgroundFileStore::setWriteProblemObserver(WriteProblemObserver observer)
     m_writeProblemObserver = std::move(observer);
 }
 
-Result<Done, QString> BackgroundFileStore::writeFile(const QByteArray& bytes, const QString& key)
+Result<Done, QString> BackgroundFileStore::writeFile(const QByteArray& bytes, const QString& key, const QString& recordHeld)
 {
     if (m_heldKeys.contains(key))
         return Unexpected {
@@ -652,7 +658,7 @@ Result<Done, QString> BackgroundFileStore::writeFile(const QByteArray& bytes, co
     const Result<Done, QString> folder = OwnedFiles::makePrivateFolder(m_directory);
     if (!folder)
         return folder;
-    return OwnedFiles::replaceAtomically(fileURL(key), bytes);
+    return OwnedFiles::replaceAtomically(fileURL(key), bytes, recordHeld);
 }
 
 bool BackgroundFileStore::writeVerified(const QByteArray& bytes, const QString& key)
@@ -744,13 +750,14 @@ BackgroundFileStore::ReadResult BackgroundFileStore::readOnQueue(const QString& 
         result.bytes = applyRecord(key, std::nullopt);
         return result;
     case OwnedFiles::DocumentState::regular:
-        if (std::optional<QByteArray> patched = applyRecord(key, document.bytes)) {
+        if (std::optional<QByteArray> patched = applyRecord(key, document.bytes, document.mark)) {
             // No file holds these bytes yet.
             result.bytes = std::move(patched);
             return result;
         }
         result.bytes = std::move(document.bytes);
         result.identity = document.identity;
+        result.recordHeld = document.mark;
         return result;
     case OwnedFiles::DocumentState::notRegular:
         if (const std::optional<QString> aside = OwnedFiles::moveAside(path,

@@ -136,6 +136,9 @@ public:
         // What the read found in the document's place; given once per unreadable document
         // in a run and at every move aside. The store has logged it already.
         std::optional<StorageProblem> problem;
+        // With the bytes read from a file: the mark of the last change-record line that file
+        // holds (empty when it names none), for replayRecord().
+        QString recordHeld;
     };
     // The key's latest document. A waiting write of the key is encoded and answers the read
     // (without an identity: no file holds it yet); it stays waiting and is written once the
@@ -192,8 +195,12 @@ public:
     // For such a document, once read: the change record a stop left beside it, handed to
     // `apply` line by line, which read() does not apply itself. The lines are then held until the
     // key's next write drops them; discardRecord() when the document held them all already.
-    // Nothing in a run that recorded changes of the key itself. Blocks the caller.
-    ChangeRecord::Applied replayRecord(const QString& key, const ChangeRecord::LineApplier& apply);
+    // `heldThrough` is the read's recordHeld: a write of the key names the last line its
+    // document holds, and a kill before it dropped them leaves lines that are kept, not handed
+    // over (every line is, for a document that names none). Nothing in a run that recorded
+    // changes of the key itself. Blocks the caller.
+    ChangeRecord::Applied replayRecord(
+        const QString& key, const ChangeRecord::LineApplier& apply, const QString& heldThrough = {});
     void discardRecord(const QString& key);
 
     // Told on the store's queue, with the storage key, when a write of a key fails (once,
@@ -237,12 +244,15 @@ private:
     // On the queue: a waiting write of the key encoded and left waiting, its flush asked for
     // once the first window is up; nothing when none waits, the key is held or it fails to encode.
     std::optional<QByteArray> encodeWaitingWrite(const QString& key);
-    Result<Done, QString> writeFile(const QByteArray& bytes, const QString& key);
+    // `recordHeld`: the mark of the last change-record line the bytes hold, named by the file.
+    Result<Done, QString> writeFile(const QByteArray& bytes, const QString& key, const QString& recordHeld = {});
     // On the queue, after the key's document was written holding the record's lines up to `held`.
     void dropRecordedLines(const QString& key, quint64 held);
     // On the queue, in read(): the document with the key's record applied, when it holds
     // changes the document does not; the patched document then waits to be written.
-    std::optional<QByteArray> applyRecord(const QString& key, const std::optional<QByteArray>& document);
+    // The lines up to the one of the document's mark, `heldThrough`, are in it already.
+    std::optional<QByteArray> applyRecord(
+        const QString& key, const std::optional<QByteArray>& document, const QString& heldThrough = {});
 
     // A key's change record, with the document its next line is counted against (none before
     // the first of the run).
@@ -260,8 +270,12 @@ private:
 
     std::mutex m_lock; // pending, heldLines, records and flushScheduled only
     QHash<QString, EncodeOperation> m_pending;
-    // Per waiting write: the last record line its document holds.
-    QHash<QString, quint64> m_heldLines;
+    // Per waiting write: the last record line its document holds, and that line's mark.
+    struct HeldLines {
+        quint64 line = 0;
+        QString mark;
+    };
+    QHash<QString, HeldLines> m_heldLines;
     QHash<QString, RecordState> m_records;
     bool m_flushScheduled = false;
 

@@ -27,7 +27,7 @@ ScopedFileDataStore::ReadResult ScopedFileDataStore::read(const QString& key, Ba
     if (file.problem && m_reportProblem)
         m_reportProblem(key, *file.problem);
     if (file.bytes)
-        return { std::move(file.bytes), file.identity, false };
+        return { std::move(file.bytes), file.identity, false, std::move(file.recordHeld) };
     // The user's document is there: neither an older copy nor a default may take its place.
     if (file.held)
         return { std::nullopt, std::nullopt, true };

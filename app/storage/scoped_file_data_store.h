@@ -58,6 +58,8 @@ public:
         // The current key's document exists and cannot be read: it is left as it is, no
         // migration runs over it and the file store refuses to write it in this run.
         bool unreadable = false;
+        // The file's mark of the change-record lines it holds (BackgroundFileStore::ReadResult).
+        QString recordHeld;
     };
     // The document, with the migrations. Blocks for up to three file-store requests.
     ReadResult read(const QString& key);

@@ -10,6 +10,7 @@
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/dictation_session.h"
 #include "tests/support/desktop/program_threads.h"
+#include "tests/support/desktop/stop_process_when.h"
 #include "tests/support/services/private_pulse_server.h"
 #include "tests/support/services/private_speech_service.h"
 #include "tests/support/runner/test_wait.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 namespace venkal::testing {
@@ -221,6 +223,7 @@ TEST_F(LearningCardEndToEnd, WithoutAMicrophoneTheShortcutIsAnsweredOnTheStatusP
 // of the card is still going at the early kills. Wherever the kill lands, the card was on the screen
 // before it, so the next start's History holds each translation once with its card, whole (the
 // heavy member kept), with no change left waiting; the rows of the full History offer the tip.
+// Then kills placed at the store folder's writes from the card's line on (see there).
 // A signed-in account only: a guest's translation asks for no card (the card's own rule, held by
 // the learning card lifecycle's unit table).
 TEST_F(LearningCardEndToEnd, ACardShownAndKilledAtOnceIsOnItsEntryAtTheNextStart)
@@ -260,6 +263,27 @@ TEST_F(LearningCardEndToEnd, ACardShownAndKilledAtOnceIsOnItsEntryAtTheNextStart
     const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
 
+    // After a kill, the next start: every translation's entry once with its card, no change left
+    // waiting, the heavy member still there.
+    const auto restartedHoldsEveryCard = [&](qsizetype cards) {
+        ASSERT_EQ(session->restartVenkal(), QString());
+        QList<QJsonObject> entries;
+        qsizetype withCards = 0;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                entries = e2eHistoryEntries(data, kLearningTranslation);
+                withCards = std::count_if(entries.cbegin(), entries.cend(),
+                    [](const QJsonObject& entry) { return entry.value(QLatin1String("learningCard")).isObject(); });
+                return entries.size() == cards && withCards == cards && !QFileInfo::exists(historyPath + QStringLiteral(".changes"));
+            },
+            "each translation's entry stored once with its card, and no change left waiting"))
+            << entries.size() << " entries of the translations, " << withCards << " with a card, after " << cards
+            << " cards shown; a card the person saw is lost after the kill\n"
+            << log();
+        EXPECT_TRUE(storedWhole()) << "the History was torn by the kill: its heavy member is gone";
+        ASSERT_EQ(attachAccessibility(), QString());
+    };
+
     const QList<KillMoment> moments = killSweepMoments();
     for (qsizetype round = 0; round < moments.size(); ++round) {
         SCOPED_TRACE(describeKillMoment(moments.at(round)));
@@ -286,24 +310,49 @@ TEST_F(LearningCardEndToEnd, ACardShownAndKilledAtOnceIsOnItsEntryAtTheNextStart
         sinceTheCard.start();
         bool asked = false;
         ASSERT_TRUE(killAtMoment(moments.at(round), sinceTheCard, [&] { return session->windowWithRoleShown(kLearningCardRole); }, asked));
-
-        ASSERT_EQ(session->restartVenkal(), QString());
-        QList<QJsonObject> entries;
-        qsizetype withCards = 0;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                entries = e2eHistoryEntries(data, kLearningTranslation);
-                withCards = std::count_if(entries.cbegin(), entries.cend(),
-                    [](const QJsonObject& entry) { return entry.value(QLatin1String("learningCard")).isObject(); });
-                return entries.size() == round + 1 && withCards == round + 1
-                    && !QFileInfo::exists(historyPath + QStringLiteral(".changes"));
-            },
-            "each translation's entry stored once with its card, and no change left waiting"))
-            << entries.size() << " entries of the translations, " << withCards << " with a card, after " << round + 1
-            << " cards shown; a card the person saw is lost after the kill\n"
+        restartedHoldsEveryCard(round + 1);
+        if (HasFatalFailure())
+            return;
+    }
+    // Kills placed by the store folder's writes, not by a time: once the card's line in History's
+    // change record is written, then at each write of the folder after it: the entry's own History
+    // write (under way as the line came), the workspace's, then the History write that holds the
+    // line (its new file made, renamed over the document), whose rename comes before the drop of
+    // the line. A round whose write never comes (fewer writes, one History write for both) kills
+    // once the line is dropped. Wherever the kill lands, the card is on its entry once at the next
+    // start.
+    const QString storeFolder = QFileInfo(historyPath).absolutePath();
+    const QString recordName = QFileInfo(historyPath).fileName() + QStringLiteral(".changes");
+    constexpr int placedKills = 10;
+    for (int writesAfterTheLine = 0; writesAfterTheLine < placedKills; ++writesAfterTheLine) {
+        SCOPED_TRACE("killed at the write " + std::to_string(writesAfterTheLine) + " of the store folder after the card's line");
+        ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+        // Writes seen since the line (-1 before it); the watch's thread alone counts them.
+        std::atomic<int> afterTheLine = -1;
+        const auto watch = StopProcessWhen::writeInFolders({ storeFolder }, pid_t(session->venkal().pid()),
+            [&](const StopProcessWhen::FolderWrite& write) {
+                // The line is whole once its file is closed after the append.
+                if (afterTheLine < 0 && write.name == recordName && write.what == QLatin1String("written"))
+                    afterTheLine = 0;
+                else if (afterTheLine >= 0)
+                    ++afterTheLine;
+                return afterTheLine == writesAfterTheLine;
+            });
+        const QString dictated = session->dictateWithShortcut(QStringLiteral("ctrl+alt"), clip);
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        ASSERT_TRUE(waitUntil(
+            [&] { return watch->stopped() || (afterTheLine >= 0 && !QFileInfo::exists(storeFolder + QLatin1Char('/') + recordName)); },
+            "Venkal stopped at the placed write of its store folder, or the card's line dropped"))
             << log();
-        EXPECT_TRUE(storedWhole()) << "the History was torn by the kill: its heavy member is gone";
-        ASSERT_EQ(attachAccessibility(), QString());
+        QStringList seen;
+        for (const StopProcessWhen::FolderWrite& write : watch->writes())
+            seen.append(QString(write.name).replace(QFileInfo(historyPath).fileName(), QStringLiteral("History")) + QLatin1Char(' ') + write.what);
+        std::fprintf(stdout, "e2e: %s after %s\n", watch->stopped() ? "stopped" : "the line dropped", qPrintable(seen.join(QStringLiteral(", "))));
+        std::fflush(stdout);
+        ASSERT_TRUE(session->killVenkal());
+        restartedHoldsEveryCard(moments.size() + writesAfterTheLine + 1);
+        if (HasFatalFailure())
+            return;
     }
     // And the window shows it: a translation's row in the full History offers its learning tip.
     ASSERT_TRUE(press(*venkal, QStringLiteral("Dashboard"))) << shownTopLevels().toStdString();

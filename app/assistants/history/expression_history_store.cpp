@@ -388,7 +388,8 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::apply(
     m_known = { storageKey, decoded.entries, read.identity, decoded.asStored };
     // A document kept aside as unreadable is not written over, so a record for it waits too.
     if (decoded.sound || !m_protected.protects(storageKey))
-        applyRecordedChanges(decoded.entries);
+        // A document read only in part may lack what its file held: every line is applied to it.
+        applyRecordedChanges(decoded.entries, decoded.sound ? read.recordHeld : QString());
     return std::move(decoded.entries);
 }
 
@@ -537,12 +538,13 @@ void ExpressionHistoryStore::runAfterLoading()
     }
 }
 
-void ExpressionHistoryStore::applyRecordedChanges(QList<ExpressionHistoryEntry>& entries)
+void ExpressionHistoryStore::applyRecordedChanges(QList<ExpressionHistoryEntry>& entries, const QString& heldThrough)
 {
     bool changed = false;
     QJsonObject absent;
     const ChangeRecord::Applied applied = m_storage.files().replayRecord(m_known.storageKey,
-        [&](const QJsonObject& set, const QJsonArray&) { changed = applyLearningChanges(entries, set, &absent) || changed; });
+        [&](const QJsonObject& set, const QJsonArray&) { changed = applyLearningChanges(entries, set, &absent) || changed; },
+        heldThrough);
     if (applied.lines == 0)
         return;
     // A card shown on an entry whose own write the stop cut short: the entry comes back from its

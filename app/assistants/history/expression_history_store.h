@@ -109,7 +109,8 @@ public:
 private:
     // The learning cards a stop left in the change record put into the entries read under
     // m_known's key, and written.
-    void applyRecordedChanges(QList<ExpressionHistoryEntry>& entries);
+    // `heldThrough`: the mark of the last line the document read holds (its lines are skipped).
+    void applyRecordedChanges(QList<ExpressionHistoryEntry>& entries, const QString& heldThrough);
 
     // What the document under a storage key holds, as far as this store knows: the entries
     // it read there or last saved, and the file it read them from (none after a save, whose

@@ -93,14 +93,16 @@ bool ChangeRecord::dropThrough(quint64 held)
     return bool(OwnedFiles::replaceAtomically(m_path, rest));
 }
 
-ChangeRecord::Applied ChangeRecord::applyTo(QJsonObject& document)
+ChangeRecord::Applied ChangeRecord::applyTo(QJsonObject& document, const QString& heldThrough)
 {
-    return replay([&document](const QJsonObject& set, const QJsonArray& unset) {
-        for (const QJsonValue& member : unset)
-            document.remove(member.toString());
-        for (auto it = set.constBegin(); it != set.constEnd(); ++it)
-            document.insert(it.key(), it.value());
-    });
+    return replay(
+        [&document](const QJsonObject& set, const QJsonArray& unset) {
+            for (const QJsonValue& member : unset)
+                document.remove(member.toString());
+            for (auto it = set.constBegin(); it != set.constEnd(); ++it)
+                document.insert(it.key(), it.value());
+        },
+        heldThrough);
 }
 
 ChangeRecord::Applied ChangeRecord::replay(const LineApplier& apply, const QString& heldThrough)

@@ -50,8 +50,9 @@ public:
         int damaged = 0;
     };
     // The record as a start finds it applied to the document read: its sound lines, in order,
-    // are kept as this record's (they wait for the document's next write).
-    Applied applyTo(QJsonObject& document);
+    // are kept as this record's (they wait for the document's next write); with `heldThrough`,
+    // as replay() takes it.
+    Applied applyTo(QJsonObject& document, const QString& heldThrough = {});
     // The same for a document that is not kept as JSON: each sound line is handed over, in order.
     // With `heldThrough`, the mark a document names, the lines up to the one of that mark are
     // held by the document and only kept, not handed over (all are, when no line has it).

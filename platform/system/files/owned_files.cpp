@@ -12,12 +12,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace venkal::OwnedFiles {
 namespace {
 
 const QByteArray temporaryMarker = QByteArrayLiteral(".tmp-");
+// The attribute that holds a file's mark (see replaceAtomically).
+constexpr const char* markAttribute = "user.venkal.recordHeld";
+constexpr qsizetype longestMark = 256;
 constexpr int temporaryRandomLength = 6; // mkostemp's XXXXXX
 
 QString errnoText(int error)
@@ -159,6 +163,10 @@ Document read(const QString& path)
         ::close(fd);
         return document;
     }
+    char mark[longestMark];
+    const ssize_t markSize = ::fgetxattr(fd, markAttribute, mark, sizeof mark);
+    if (markSize > 0)
+        document.mark = QString::fromUtf8(mark, markSize);
     ::close(fd);
     document.state = DocumentState::regular;
     document.identity = identityOf(info);
@@ -262,7 +270,7 @@ std::optional<QByteArray> writeUnnamedThenName(const QByteArray& target, const Q
 
 } // namespace
 
-Result<Done, QString> replaceAtomically(const QString& path, const QByteArray& bytes)
+Result<Done, QString> replaceAtomically(const QString& path, const QByteArray& bytes, const QString& mark)
 {
     const QByteArray target = QFile::encodeName(path);
     int fd = -1;
@@ -288,6 +296,11 @@ Result<Done, QString> replaceAtomically(const QString& path, const QByteArray& b
             error = errno;
         }
     }
+    const QByteArray markBytes = mark.toUtf8();
+    // Without the attribute the file names no mark, as a file of an older build: its reader
+    // takes it as holding nothing it cannot see for itself.
+    if (ok && !markBytes.isEmpty() && markBytes.size() <= longestMark)
+        ::fsetxattr(fd, markAttribute, markBytes.constData(), size_t(markBytes.size()), 0);
     if (ok && ::rename(temporary.constData(), target.constData()) != 0) {
         ok = false;
         error = errno;

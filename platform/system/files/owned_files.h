@@ -73,6 +73,9 @@ struct Document {
     QByteArray bytes; // regular only
     FileIdentity identity; // regular only: the file that was read
     int error = 0; // errno of an unreadable document
+    // Regular only: the mark the file was written naming (replaceAtomically's `mark`), empty
+    // for a file written without one or in a folder that keeps no such names.
+    QString mark;
 
     // Why the document could not be used, for logs: the system's error text or the kind of
     // entry that stands in its place. Never the content.
@@ -100,7 +103,10 @@ std::optional<QString> writeNew(const QString& path, const QByteArray& bytes, bo
 // and locked first, so no sweep of stale temporaries can take it), flushes it and renames it
 // over `path`, then flushes the folder. A reader, or the next launch after a crash, sees the old document or the new one;
 // a symbolic link at `path` is replaced, never written through.
-Result<Done, QString> replaceAtomically(const QString& path, const QByteArray& bytes);
+// With `mark`, the new file names it (an extended attribute of the file, set before the rename):
+// a reader finds it with these bytes and never with others, whatever moment a kill comes; a
+// folder whose file system keeps no such attributes gets the file without it.
+Result<Done, QString> replaceAtomically(const QString& path, const QByteArray& bytes, const QString& mark = {});
 
 // Whether a file name is one of replaceAtomically's temporary files.
 bool isTemporaryName(const QString& fileName);

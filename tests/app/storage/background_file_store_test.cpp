@@ -1,6 +1,7 @@
 #include "app/storage/background_file_store.h"
 
 #include "platform/system/files/app_folders.h"
+#include "platform/system/files/change_record.h"
 #include "platform/system/process/after_first_window.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/system/process/info_dictionary.h"
@@ -729,6 +730,84 @@ TEST_F(BackgroundFileStoreTest, AChangeRecordIsAppliedOnlyWhereTheDocumentLacksI
         EXPECT_EQ(read.bytes, c.document);
         EXPECT_TRUE(read.identity.has_value());
         EXPECT_EQ(QFileInfo::exists(store->recordURL(key)), c.recordStays);
+    }
+}
+
+// A kill between a write's rename of the document and the drop of the record's lines it holds
+// leaves those lines beside a document that may hold a later value of theirs, set by a save that
+// records no line (as History's own saves are). The next start skips the lines the document
+// names and applies the later ones, both for a document the store patches itself and for one
+// its owner replays; a document of an older build, naming none, takes every line as before.
+TEST_F(BackgroundFileStoreTest, AKillBetweenTheDocumentsWriteAndTheDropOfItsRecordKeepsWhatTheDocumentHolds)
+{
+    const QString directory = m_root.path() + QStringLiteral("/Store");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    if (!test::keepsFileMarks(directory))
+        GTEST_SKIP() << "the folder's file system keeps no extended attributes";
+    struct Case {
+        const char* name;
+        // A list, as History's: its owner replays the record, the store does not patch it.
+        bool replayedByItsOwner;
+        bool olderBuildsDocument;
+        const char* expectedA;
+    };
+    for (const Case& c : { Case { "patched by the store", false, false, "second" },
+             Case { "replayed by its owner", true, false, "second" },
+             Case { "an older builds document", false, true, "first" } }) {
+        SCOPED_TRACE(c.name);
+        const QString key = QString::fromLatin1(c.name).replace(' ', '-');
+        // The document's value of "a" as the owner reads it back: a member, or the list's one item.
+        const auto documentOf = [&c](const char* a) {
+            return c.replayedByItsOwner ? QJsonDocument(QJsonArray { a }).toJson(QJsonDocument::Compact)
+                                        : compact(QJsonObject { { "a", a }, { "b", "kept" } });
+        };
+        auto killed = makeStore(directory);
+        QByteArray recordAtTheKill;
+        {
+            testing::HeldWriter held(*killed);
+            if (c.replayedByItsOwner)
+                killed->writeRecordedChange([bytes = documentOf("first")] { return Result<QByteArray, QString>(bytes); },
+                    key, QJsonObject { { "a", "first" } }, {});
+            else
+                killed->writeRecorded(QJsonObject { { "a", "first" }, { "b", "kept" } }, key);
+            recordAtTheKill = test::readFile(killed->recordURL(key)).value_or(QByteArray());
+            ASSERT_EQ(recordAtTheKill.count('\n'), 1);
+            // The same key saved again before the writer came to it, by a save with no line.
+            killed->write(EncodeOperation([bytes = documentOf("second")] { return Result<QByteArray, QString>(bytes); }), key);
+        }
+        ASSERT_TRUE(killed->writeNow(key));
+        ASSERT_FALSE(QFileInfo::exists(killed->recordURL(key))) << "the document holds the record's line";
+        // A new file, as an older build's write makes one: it names no mark.
+        if (c.olderBuildsDocument) {
+            ASSERT_TRUE(QFile::remove(killed->fileURL(key))
+                && test::writeFileWithMode(killed->fileURL(key), documentOf("second"), 0600));
+        }
+        // The record as the kill left it, and a line of a later save the writer never wrote.
+        ASSERT_TRUE(test::writeFileWithMode(killed->recordURL(key), recordAtTheKill, 0600));
+        ASSERT_TRUE(ChangeRecord(killed->recordURL(key)).append(QJsonObject { { "c", "later" } }, {}));
+        killed.reset();
+
+        auto next = makeStore(directory);
+        const BackgroundFileStore::ReadResult read = next->read(key);
+        ASSERT_TRUE(read.bytes.has_value());
+        QJsonObject document;
+        if (c.replayedByItsOwner) {
+            ASSERT_EQ(read.bytes, documentOf("second"));
+            document.insert("a", QJsonDocument::fromJson(*read.bytes).array().at(0));
+            document.insert("b", "kept");
+            next->replayRecord(
+                key,
+                [&](const QJsonObject& set, const QJsonArray&) {
+                    for (auto it = set.constBegin(); it != set.constEnd(); ++it)
+                        document.insert(it.key(), it.value());
+                },
+                read.recordHeld);
+        } else {
+            document = QJsonDocument::fromJson(*read.bytes).object();
+        }
+        EXPECT_EQ(document.value("a").toString(), QString::fromLatin1(c.expectedA));
+        EXPECT_EQ(document.value("b").toString(), QStringLiteral("kept"));
+        EXPECT_EQ(document.value("c").toString(), QStringLiteral("later")) << "a line after the document's is lost";
     }
 }
 

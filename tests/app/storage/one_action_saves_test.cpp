@@ -11,6 +11,7 @@
 #include "platform/linux/json_user_defaults.h"
 #include "platform/system/process/after_first_window.h"
 #include "tests/app/storage/held_writer.h"
+#include "tests/support/files/file_permissions.h"
 #include "tests/support/runner/test_wait.h"
 
 #include <QFile>
@@ -355,6 +356,16 @@ LearningCardOutcome cardOutcome(LearningCardStatus status, qint64 chars)
     return outcome;
 }
 
+// An entry of History made on the test's day, at 11:`minute`.
+ExpressionHistoryEntry historyEntry(const char* output, int minute)
+{
+    ExpressionHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, minute), QTimeZone::utc());
+    entry.outputText = QString::fromLatin1(output);
+    return entry;
+}
+
 struct LearningChange {
     const char* name;
     std::function<void(QList<ExpressionHistoryEntry>&)> before;
@@ -388,13 +399,8 @@ TEST_F(OneActionSavesTest, ALearningCardTheWriterNeverWroteIsThereAtTheNextStart
         ASSERT_TRUE(folder.isValid());
         const auto filesAt = [&] { return filesIn(folder); };
         QList<ExpressionHistoryEntry> history;
-        for (const auto& [output, minute] : { std::pair { "newer-entry-text", 30 }, std::pair { "older-entry-text", 10 } }) {
-            ExpressionHistoryEntry entry;
-            entry.id = QUuid::createUuid();
-            entry.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, minute), QTimeZone::utc());
-            entry.outputText = QString::fromLatin1(output);
-            history.append(entry);
-        }
+        for (const auto& [output, minute] : { std::pair { "newer-entry-text", 30 }, std::pair { "older-entry-text", 10 } })
+            history.append(historyEntry(output, minute));
         const auto [key, killed, unchanged] = startAfterSaving<ExpressionHistoryStore>(folder, history, change.before);
         ASSERT_FALSE(key.isEmpty());
         ExpressionHistoryStore before(m_defaults, killed);
@@ -421,6 +427,49 @@ TEST_F(OneActionSavesTest, ALearningCardTheWriterNeverWroteIsThereAtTheNextStart
     }
 }
 
+// A kill between History's write and the drop of the card lines that write holds: a card shown
+// (a line), then taken off by a save that also puts a new entry first, which records no line (it
+// changed more than cards). The next start keeps the card off, as the document holds it.
+TEST_F(OneActionSavesTest, ACardLineTheWrittenHistoryHoldsIsNotAppliedAgainAfterAKillBeforeItsDrop)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QList<ExpressionHistoryEntry> history { historyEntry("older-entry-text", 10) };
+    const auto [key, killed, unchanged] = startAfterSaving<ExpressionHistoryStore>(folder, history, {});
+    ASSERT_FALSE(key.isEmpty());
+    if (!test::keepsFileMarks(folder.filePath("Store")))
+        GTEST_SKIP() << "the folder's file system keeps no extended attributes";
+    ExpressionHistoryStore before(m_defaults, killed);
+    history = before.load();
+    QByteArray recordAtTheKill;
+    {
+        testing::HeldWriter held(*killed);
+        history[0].learningCard = cardOutcome(LearningCardStatus::empty, 31);
+        before.save(history);
+        recordAtTheKill = fileBytes(killed->recordURL(key));
+        ASSERT_FALSE(recordAtTheKill.isEmpty()) << "the card was not recorded";
+        history[0].learningCard = std::nullopt;
+        history.prepend(historyEntry("newer-entry-text", 40));
+        before.save(history);
+    }
+    ASSERT_TRUE(killed->writeNow(key));
+    ASSERT_FALSE(QFile::exists(killed->recordURL(key))) << "the document holds the card's line";
+    // The record as a kill before its drop leaves it.
+    QFile record(killed->recordURL(key));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    ASSERT_EQ(record.write(recordAtTheKill), recordAtTheKill.size());
+    record.close();
+
+    ExpressionHistoryStore restarted(m_defaults, filesIn(folder));
+    const QList<ExpressionHistoryEntry> read = restarted.load();
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read[0].id, history[0].id);
+    EXPECT_EQ(read[1].id, history[1].id);
+    EXPECT_EQ(read[1].learningCard, history[1].learningCard) << "the card taken off came back at the start";
+    ExpressionHistoryEntry again = history[1];
+    EXPECT_FALSE(restarted.takeRecordedLearning(again)) << "the card held by the document was handed over again";
+}
+
 // A card shown on an entry whose own write the kill cut short too: the next start's History
 // lacks the entry, which its delivery's kept record puts back later in that start. The card
 // waits for it in the record, goes onto it once, and is written with it.
@@ -428,19 +477,12 @@ TEST_F(OneActionSavesTest, ACardOnAnEntryTheWriterNeverWroteGoesOntoItWhenTheEnt
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    ExpressionHistoryEntry older;
-    older.id = QUuid::createUuid();
-    older.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, 10), QTimeZone::utc());
-    older.outputText = QStringLiteral("older-entry-text");
-    QList<ExpressionHistoryEntry> history { older };
+    QList<ExpressionHistoryEntry> history { historyEntry("older-entry-text", 10) };
     const auto [key, killed, unchanged] = startAfterSaving<ExpressionHistoryStore>(folder, history, {});
     ASSERT_FALSE(key.isEmpty());
     ExpressionHistoryStore before(m_defaults, killed);
     history = before.load();
-    ExpressionHistoryEntry delivered;
-    delivered.id = QUuid::createUuid();
-    delivered.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, 30), QTimeZone::utc());
-    delivered.outputText = QStringLiteral("newer-entry-text");
+    const ExpressionHistoryEntry delivered = historyEntry("newer-entry-text", 30);
     testing::HeldWriter held(*killed);
     history.prepend(delivered);
     before.save(history);

@@ -1,5 +1,7 @@
 #include "tests/support/files/file_permissions.h"
 
+#include "platform/system/files/owned_files.h"
+
 #include <QFile>
 
 #include <linux/capability.h>
@@ -68,6 +70,16 @@ bool writeFileWithMode(const QString& path, const QByteArray& bytes, unsigned mo
         return false;
     file.close();
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+bool keepsFileMarks(const QString& folder)
+{
+    const QString probe = folder + QStringLiteral("/.mark-probe");
+    if (!OwnedFiles::replaceAtomically(probe, "{}", QStringLiteral("probe")))
+        return false;
+    const bool kept = OwnedFiles::read(probe).mark == QStringLiteral("probe");
+    QFile::remove(probe);
+    return kept;
 }
 
 } // namespace venkal::test

@@ -33,4 +33,9 @@ std::optional<QByteArray> readFile(const QString& path);
 // could not be written.
 bool writeFileWithMode(const QString& path, const QByteArray& bytes, unsigned mode = 0644);
 
+// Whether documents written in the folder keep the mark they are written naming (an extended
+// attribute, which some file systems do not keep): a test of what a start does with a
+// document's mark is skipped where none can be kept.
+bool keepsFileMarks(const QString& folder);
+
 } // namespace venkal::test

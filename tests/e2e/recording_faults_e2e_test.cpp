@@ -44,6 +44,7 @@
 #include <cstdio>
 #include <optional>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace venkal::testing {
@@ -1529,10 +1530,18 @@ TEST_F(RecordingFaultsEndToEnd, AStartTheFullDiskRefusesIsToldWhereThePersonLook
         // message on it, which leaves that take's offer in view.
         const QString failed = aFailedDictation();
         ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-        // The failed take's recording and upload body go from the disk a moment after the take was
-        // kept (the descriptions beside them stay): once gone, their room would let the press record.
+        // The failed take's recording and upload body leave the disk a moment after the take was
+        // kept (the descriptions beside them stay), their room only once no one holds them open:
+        // given back after the disk was filled, it would let the press record.
         const auto onlyDescriptions = [&] {
-            return onTheSmallDisk().filter(QRegularExpression(QStringLiteral("\\.json$"))).size() == onTheSmallDisk().size();
+            const QStringList files = onTheSmallDisk();
+            if (files.filter(QRegularExpression(QStringLiteral("\\.json$"))).size() != files.size())
+                return false;
+            // Read through Venkal's own view of its mounts (the disk is in its namespace alone).
+            struct statvfs disk {};
+            if (::statvfs(QFile::encodeName(theSmallDisk()).constData(), &disk) != 0)
+                return false;
+            return qint64(disk.f_blocks - disk.f_bfree) * qint64(disk.f_frsize) <= qint64(files.size()) * 4096;
         };
         ASSERT_TRUE(waitUntil(onlyDescriptions, "the failed take's files gone from the small disk"))
             << onTheSmallDisk().join(QLatin1Char(' ')).toStdString();

@@ -6,6 +6,7 @@
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "app/errors/app_error_log_entry.h"
+#include "app/errors/error_center_log.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/recording/recording_session.h"
 #include "audio/recording/audio_recorder_error.h"

@@ -1520,8 +1520,9 @@ TEST_F(RecordingFaultsEndToEnd, AStartTheFullDiskRefusesIsToldWhereThePersonLook
             EXPECT_TRUE(waitUntil([&] { return (told = reader.heard.alert(language.title)).has_value(); }, "the failed start told over the preview"))
                 << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
                 << session->venkal().output().right(4000).toStdString();
-            if (told)
+            if (told) {
                 EXPECT_EQ(told->description, language.reason);
+            }
         }
         EXPECT_TRUE(waitUntil([&] { return recorded() == 1; }, "the failed start in the error center"));
         ASSERT_TRUE(QFile::remove(filler));

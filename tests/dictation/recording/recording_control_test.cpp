@@ -313,8 +313,9 @@ TEST_F(RecordingControlTest, ARecordingTheFullDiskCannotStartSaysSoOnTheHUD)
                 EXPECT_EQ(shown.detail, reason);
                 EXPECT_FALSE(panelShown) << "the other panel stayed over the failure";
             }
-            if (c.toldTheDisk)
+            if (c.toldTheDisk) {
                 EXPECT_EQ(status(), QStringLiteral("Failed to start recording: The disk is full. Free some space, then record again."));
+            }
             // Recorded as every failed start is, whatever was on screen.
             ASSERT_EQ(log.size(), recorded + 1);
             EXPECT_EQ(log.first().title, QStringLiteral("Recording failed to start."));

@@ -1,5 +1,6 @@
 #include "voice-command-flow/voice_command_preview_flow_hub_service.h"
 
+#include "account/backend/exchange/backend_http_response.h"
 #include "app/recording/recording_session.h"
 #include "voice-commands/backend/voice_workflow_planning_refusal.h"
 #include "voice-commands/backend/voice_workflow_planning_transfer_error.h"
@@ -41,6 +42,14 @@ std::shared_ptr<const ReportableError> failureReason(const VoiceCommandPreviewBa
     return nullptr;
 }
 
+// The system's error number of a request body that could not be written on this machine; 0
+// for a request that went out, or failed any other way.
+int unwrittenBodyError(const VoiceCommandPreviewBackendFailure& failure)
+{
+    const auto* transport = failure.as<BackendTransportError>();
+    return transport && transport->kind == BackendTransportError::Kind::bodyUnavailable ? transport->errorNumber : 0;
+}
+
 } // namespace
 
 VoiceCommandPreviewFlowHubService::VoiceCommandPreviewFlowHubService(VoiceCommandPreviewFlow& flow)
@@ -59,7 +68,7 @@ VoiceCommandPreviewFlowHubService::processVoiceCommandPreviewRecording(
         co_return std::nullopt;
     if (ran.error().isCancelled())
         co_return RunFailure { true, QString() };
-    co_return RunFailure { false, failureDetail(ran.error()), failureReason(ran.error()) };
+    co_return RunFailure { false, failureDetail(ran.error()), failureReason(ran.error()), unwrittenBodyError(ran.error()) };
 }
 
 } // namespace venkal

@@ -529,11 +529,14 @@ public:
     // Why a run showed no preview: it went stale (a newer recording, an account change, a
     // cancel), or a step failed; `detail` is English, for diagnostics. `reason` is the failure
     // in its own words where it has some (a plan that could not be read, the planner's
-    // refusal with its reason); without one the failure is told as the network's.
+    // refusal with its reason); without one the failure is told as the network's. A request
+    // whose body could not be written here (the temporary disk full) names the system's error
+    // number in `unwrittenBodyError`: told as the disk, never as the network.
     struct RunFailure {
         bool cancelled = false;
         QString detail;
         std::shared_ptr<const ReportableError> reason;
+        int unwrittenBodyError = 0;
     };
     virtual ~VoiceCommandPreviewHubService() = default;
     virtual QCoro::Task<std::optional<RunFailure>> processVoiceCommandPreviewRecording(

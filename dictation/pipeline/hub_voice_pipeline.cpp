@@ -449,6 +449,10 @@ public:
             co_return VoiceRouteError::cancelled();
         if (failed->reason)
             co_return VoiceRouteError::reported(failed->reason, failed->detail);
+        // The planning request's body had no room on this machine: told as the disk, as a
+        // dictation's upload is, and the take kept as for any request that got no answer.
+        if (failed->unwrittenBodyError != 0)
+            co_return VoiceRouteError::unwrittenRequestBody(failed->detail, failed->unwrittenBodyError);
         co_return VoiceRouteError::network(failed->detail);
     }
 

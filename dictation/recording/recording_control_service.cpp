@@ -10,7 +10,6 @@
 #include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/assistants/text/custom_voice_translation.h"
 #include "app/account/hub_id_token_front.h"
-#include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "app/errors/caught_error.h"
 #include "app/errors/error_center_log.h"
 #include "app/home/home_flow_recording_start.h"
@@ -445,11 +444,14 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
             && (failure->code() == ENOSPC || failure->code() == EDQUOT);
         const QString message = diskFull ? recording_texts::recordingStartDiskFull(language()) : m_hub->localizedErrorMessage(caught);
         setStatusMessage(recording_texts::failedToStartRecording(language(), message));
-        if (!VenkalHUDPresentationArbiter::shared().hasVisiblePresentation() && !statusHUD().isVisible()) {
-            const QString title = VenkalCopy(language()).recordingStartFailureTitle(failure->recorderError());
-            m_hub->errorCenter().recordAppError(title, message, QStringLiteral("voice_input"), std::nullopt, {});
+        // Told where the person pressed, whatever is on screen: over another panel (a draft, the
+        // fallback text, a preview, a result card) as the recording's own HUD would have taken
+        // its place, and on the HUD of an earlier take as a message on it, so that take's offer
+        // stays in view. The status line alone left the press answering nothing.
+        const QString title = VenkalCopy(language()).recordingStartFailureTitle(failure->recorderError());
+        m_hub->errorCenter().recordAppError(title, message, QStringLiteral("voice_input"), std::nullopt, {});
+        if (!statusHUD().isVisible() || !statusHUD().showToast(title + QLatin1Char(' ') + message, 2.6))
             presentErrorHUD(title, message, diskFull, 2.6);
-        }
         co_return;
     }
 

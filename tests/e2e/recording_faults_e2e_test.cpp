@@ -44,6 +44,7 @@
 #include <cstdio>
 #include <optional>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace venkal::testing {
@@ -71,6 +72,7 @@ protected:
         options.beforeVenkal = std::move(beforeVenkal);
         options.signedInAccount = signedIn;
         options.vaultConnector = withTheVault;
+        options.settings = storedSettings;
         session = std::make_unique<DictationSession>(options);
         if (const QString started = session->start(); !started.isEmpty())
             return started;
@@ -556,6 +558,8 @@ protected:
     SpokenClip clip;
     // The session's profile holds a vault connector (a voice command's note can be written).
     bool withTheVault = false;
+    // Settings stored before Venkal starts (its language, say); none: the program's own.
+    QJsonObject storedSettings;
     // The folder restartOnASmallDisk() laid its disk over.
     QString m_smallDiskFolder;
 };
@@ -1474,6 +1478,100 @@ TEST_F(RecordingFaultsEndToEnd, ARecordingWithNoRoomOnTheTemporaryDiskSaysTheDis
     EXPECT_TRUE(onTheSmallDisk().filter(QRegularExpression(QStringLiteral("\\.wav$"))).isEmpty()) << "a broken file left behind";
 }
 
+// No room on the temporary disk while another panel is up (a voice command's preview, the
+// failure panel of an earlier take): the press is answered where the person looks, over that
+// panel or as a message on it, with why (read as a screen reader reads it, in English and in
+// Japanese), and recorded in the error center as every failed start is.
+TEST_F(RecordingFaultsEndToEnd, AStartTheFullDiskRefusesIsToldWhereThePersonLooksWhateverPanelIsUp)
+{
+    const struct {
+        const char* name;
+        QJsonObject settings;
+        QString title;
+        QString reason;
+    } languages[] = {
+        { "English", {}, QStringLiteral("Recording failed to start."), QStringLiteral("The disk is full. Free some space, then record again.") },
+        { "Japanese", { { "interfaceLanguage", "japanese" } }, QStringLiteral("録音を開始できませんでした。"),
+            QStringLiteral("ディスクがいっぱいです。空き容量を確保してから、もう一度録音してください。") },
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.name);
+        storedSettings = language.settings;
+        ASSERT_NO_FATAL_FAILURE(startOnASmallTemporaryDisk());
+        if (IsSkipped())
+            return;
+        const QString filler = theSmallDisk() + QStringLiteral("/filler");
+        const QString errorCenter = session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
+            + QStringLiteral("/com.olvo.venkal.agent/Store/venkal.error-center.v1.json");
+        const auto recorded = [&] {
+            QFile file(errorCenter);
+            const QJsonArray entries = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).array() : QJsonArray();
+            return std::count_if(entries.begin(), entries.end(), [&](const QJsonValue& entry) {
+                return entry.toObject().value(QStringLiteral("title")).toString() == language.title
+                    && entry.toObject().value(QStringLiteral("detail")).toString() == language.reason
+                    && entry.toObject().value(QStringLiteral("area")).toString() == QStringLiteral("voice_input");
+            });
+        };
+
+        // A voice command's preview on screen.
+        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+        ASSERT_TRUE(session->setCreatedPreview(e2eOneNotePlan())) << "the test backend did not take the plan";
+        const QString spoken = session->speakVoiceCommand(clip);
+        ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-voice-command-preview-hud"); }, "the command's preview"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(fillTheSmallDisk(filler, 0));
+        {
+            E2eScreenReader reader(*session);
+            ASSERT_TRUE(reader.listening());
+            ASSERT_GE(session->doubleTapControl(), 0);
+            std::optional<AccessibilityEventRecorder::Event> told;
+            EXPECT_TRUE(waitUntil([&] { return (told = reader.heard.alert(language.title)).has_value(); }, "the failed start told over the preview"))
+                << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
+                << session->venkal().output().right(4000).toStdString();
+            if (told) {
+                EXPECT_EQ(told->description, language.reason);
+            }
+        }
+        EXPECT_TRUE(waitUntil([&] { return recorded() == 1; }, "the failed start in the error center"));
+        ASSERT_TRUE(QFile::remove(filler));
+
+        // The failure panel of an earlier take, its Send again offered: the failed start is a
+        // message on it, which leaves that take's offer in view.
+        const QString failed = aFailedDictation();
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        // The failed take's recording and upload body leave the disk a moment after the take was
+        // kept (the descriptions beside them stay), their room only once no one holds them open:
+        // given back after the disk was filled, it would let the press record.
+        const auto onlyDescriptions = [&] {
+            const QStringList files = onTheSmallDisk();
+            if (files.filter(QRegularExpression(QStringLiteral("\\.json$"))).size() != files.size())
+                return false;
+            // Read through Venkal's own view of its mounts (the disk is in its namespace alone).
+            struct statvfs disk {};
+            if (::statvfs(QFile::encodeName(theSmallDisk()).constData(), &disk) != 0)
+                return false;
+            return qint64(disk.f_blocks - disk.f_bfree) * qint64(disk.f_frsize) <= qint64(files.size()) * 4096;
+        };
+        ASSERT_TRUE(waitUntil(onlyDescriptions, "the failed take's files gone from the small disk"))
+            << onTheSmallDisk().join(QLatin1Char(' ')).toStdString();
+        ASSERT_TRUE(fillTheSmallDisk(filler, 0));
+        ASSERT_TRUE(session->statusHudShown()) << "the earlier take's panel went before the press";
+        {
+            E2eScreenReader reader(*session);
+            ASSERT_TRUE(reader.listening());
+            ASSERT_GE(session->doubleTapControl(), 0);
+            const QString message = language.title + QLatin1Char(' ') + language.reason;
+            EXPECT_TRUE(waitUntil([&] { return reader.heard.alertsAnnounced().contains(message); }, "the failed start told on the earlier take's panel"))
+                << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
+                << session->venkal().output().right(4000).toStdString();
+        }
+        EXPECT_TRUE(waitUntil([&] { return recorded() == 2; }, "the second failed start in the error center"));
+        EXPECT_TRUE(onTheSmallDisk().filter(QRegularExpression(QStringLiteral("\\.wav$"))).isEmpty()) << "a broken file left behind";
+        session.reset();
+    }
+}
+
 // A voice command the full temporary disk ends at once, while the person still sees themselves
 // recording: their chord pressed to stop it right after it ended is that take's stop, and starts
 // no second take (which the full disk would end at once, offered as a take of its own).
@@ -1503,6 +1601,63 @@ TEST_F(RecordingFaultsEndToEnd, TheStopChordPressedRightAfterTheFullDiskEndedAVo
     EXPECT_EQ(endsByItself(), 1) << "the stop started a second take:\n" << log().mid(logFrom).right(4000).toStdString();
     EXPECT_GE(log().indexOf(taken, logFrom), 0);
     EXPECT_EQ(log().mid(logFrom).count("is kept and offered: Send again, Discard"), 1) << log().mid(logFrom).right(4000).toStdString();
+}
+
+// A voice command the full temporary disk ends, whose planning request's body has no room there
+// either: the person reads (as a screen reader reads it) that the disk is full, as a dictation's
+// upload says it, never the network; nothing goes to the planner, the take is kept and offered,
+// and once there is room Send again plans it.
+TEST_F(RecordingFaultsEndToEnd, AVoiceCommandWhosePlanningBodyTheFullDiskRefusesIsToldAsTheDiskAndKept)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnASmallTemporaryDisk());
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    ASSERT_TRUE(session->setCreatedPreview(e2eOneNotePlan())) << "the test backend did not take the plan";
+    const QString filler = theSmallDisk() + QStringLiteral("/filler");
+    // Room for about a second of the command, not for the request that would carry it.
+    ASSERT_TRUE(fillTheSmallDisk(filler, 32 * 1024));
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listening());
+    const auto log = [&] { return session->venkal().output(); };
+    const qsizetype logFrom = log().size();
+    ASSERT_GE(session->pressVoiceCommandChord(), 0);
+    ASSERT_TRUE(waitUntil([&] { return session->statusHudShown(); }, "the voice command recording"))
+        << log().mid(logFrom).right(4000).toStdString();
+    session->microphone().play(clip.samples);
+    ASSERT_TRUE(waitUntil([&] { return log().indexOf("the recorder ended the recording by itself", logFrom) >= 0; },
+        "the recording's end at the full disk"))
+        << log().mid(logFrom).right(4000).toStdString();
+    session->microphone().release();
+
+    std::optional<AccessibilityEventRecorder::Event> told;
+    EXPECT_TRUE(waitUntil([&] { return (told = reader.heard.alert(QStringLiteral("Try again"))).has_value(); }, "the failure told on its panel"))
+        << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
+        << log().mid(logFrom).right(4000).toStdString();
+    if (told) {
+        EXPECT_EQ(told->description.toStdString(),
+            "The recording could not be sent: the disk is full. Free some space, then send it again.");
+    }
+    ASSERT_TRUE(waitUntil([&] { return log().indexOf("is kept and offered: Send again, Discard", logFrom) >= 0; }, "the take kept and offered"))
+        << log().mid(logFrom).right(4000).toStdString();
+    const QStringList kept = keptRecordings();
+    ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
+    const auto planned = [&](const char* status) {
+        const QRegularExpression line(QStringLiteral("^voice_workflow_plan: create_preview \\S+ -> %1").arg(QLatin1String(status)),
+            QRegularExpression::MultilineOption);
+        return QString::fromUtf8(session->backend().output()).count(line);
+    };
+    EXPECT_EQ(planned("\\S+"), 0) << "a planning request went out with no body";
+
+    ASSERT_TRUE(QFile::remove(filler));
+    const QString clicked = clickStatusPanelAction(QStringLiteral("Send again"));
+    ASSERT_TRUE(clicked.isEmpty()) << clicked.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-voice-command-preview-hud"); }, "the command's preview after sending again"))
+        << log().mid(logFrom).right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return planned("200") == 1; }, "the take planned once there was room"))
+        << session->backend().output().right(2000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return keptRecordings().isEmpty(); }, "the kept take gone once planned"))
+        << keptRecordings().join(QLatin1Char(' ')).toStdString();
 }
 
 // The kept-takes disk fills while a take is sent again (its working copy made, the upload under

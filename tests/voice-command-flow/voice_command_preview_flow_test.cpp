@@ -1,11 +1,15 @@
 #include "voice-command-flow/voice_command_preview_flow.h"
 
+#include "account/backend/exchange/backend_http_response.h"
+#include "voice-command-flow/voice_command_preview_flow_hub_service.h"
+
 #include "tests/support/runner/test_wait.h"
 #include "tests/voice-command-flow/voice_command_flow_fixture.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 namespace venkal {
@@ -24,6 +28,8 @@ struct FlowRig {
     FakePanel panel;
     std::shared_ptr<VoiceCommandPreviewStore> store = std::make_shared<VoiceCommandPreviewStore>(nullptr);
     VoiceCommandPreviewPlan plan = planOf({ readyOutcome("o1") });
+    // What the planning call fails with instead of the plan, when set.
+    std::optional<Failure> planFailure;
     Hold capabilityHold;
     Hold tokenHold;
     Hold planHold;
@@ -58,6 +64,8 @@ struct FlowRig {
             return [](FlowRig* rig) -> QCoro::Task<Result<VoiceCommandPreviewPlan, Failure>> {
                 auto holding = rig->planHold.wait();
                 co_await std::move(holding);
+                if (rig->planFailure)
+                    co_return Unexpected { *rig->planFailure };
                 // A copy: what a coroutine returns is moved from.
                 co_return VoiceCommandPreviewPlan(rig->plan);
             }(this);
@@ -259,6 +267,36 @@ TEST(VoiceCommandPreviewRecording, InternalTestModeRunsUnderTheTestEnvironment)
     ASSERT_TRUE(rig.run());
     EXPECT_EQ(rig.store->environment(), QStringLiteral("test"));
     EXPECT_EQ(rig.panel.shows, 1);
+}
+
+// A planning call whose body had no room on this machine names why, for the person to be
+// told of the disk; a call that went out and failed names no such cause.
+TEST(VoiceCommandPreviewRecording, APlanningBodyTheDiskRefusedIsToldByTheSystemsReason)
+{
+    using Kind = BackendTransportError::Kind;
+    const struct {
+        const char* label;
+        BackendTransportError failure;
+        int unwrittenBodyError;
+        bool hasReason;
+    } cases[] = {
+        { "the disk full", { Kind::bodyUnavailable, QStringLiteral("no space"), false, ENOSPC }, ENOSPC, false },
+        { "over the quota", { Kind::bodyUnavailable, QStringLiteral("quota"), false, EDQUOT }, EDQUOT, false },
+        { "the network", { Kind::network, QStringLiteral("refused") }, 0, false },
+        { "no answer in time", { Kind::timedOut, QStringLiteral("timed out") }, 0, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FlowRig rig;
+        rig.planFailure = Failure { c.failure };
+        VoiceCommandPreviewFlowHubService service(*rig.flow);
+        const std::optional<VoiceCommandPreviewHubService::RunFailure> failed
+            = resultOf(service.processVoiceCommandPreviewRecording(QStringLiteral("/tmp/rec.wav"), rig.session(), {}));
+        ASSERT_TRUE(failed);
+        EXPECT_FALSE(failed->cancelled);
+        EXPECT_EQ(failed->unwrittenBodyError, c.unwrittenBodyError);
+        EXPECT_EQ(failed->reason != nullptr, c.hasReason);
+    }
 }
 
 // --- Presentation --------------------------------------------------------------------------

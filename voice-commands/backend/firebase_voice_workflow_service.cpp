@@ -249,7 +249,8 @@ Failure bodyFileFailure(const MultipartUploadError& error)
 {
     return Failure { BackendTransportError { BackendTransportError::Kind::bodyUnavailable,
         QStringLiteral("The request body %1 could not be written (%2).")
-            .arg(QFileInfo(error.fileName).fileName(), error.description) } };
+            .arg(QFileInfo(error.fileName).fileName(), error.description),
+        false, error.errorNumber } };
 }
 
 // A record's JSON as the text of a form field; bytes that are not UTF-8 are replaced.

@@ -33,6 +33,9 @@ struct BackendTransportError {
     // The connection closed with no answer after the body went out: the server may have acted
     // on the request, and the network layer did not send it again.
     bool closedUnanswered = false;
+    // Why a body that could not be written on this machine failed (ENOSPC: the disk is full),
+    // as the system gave it; 0 for every other failure.
+    int errorNumber = 0;
 };
 
 } // namespace venkal

@@ -5,6 +5,8 @@
 
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
+#include "app/errors/app_error_log_entry.h"
+#include "app/errors/error_center_log.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/recording/recording_session.h"
 #include "audio/recording/audio_recorder_error.h"
@@ -267,21 +269,60 @@ TEST_F(RecordingControlTest, ARecordingTheFullDiskCannotStartSaysSoOnTheHUD)
         { "over the quota", AudioRecordingFailure::platform(QStringLiteral("write: Disk quota exceeded"), EDQUOT), true },
         { "the folder refused", AudioRecordingFailure::platform(QStringLiteral("open: Permission denied"), EACCES), false },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        driver->startFailure = c.failure;
-        hud().hide(StatusHUDController::DismissReason::manual);
-        control->toggleBaseRecording();
-        ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the start to end"));
-        ASSERT_TRUE(hud().currentPresentation());
-        const StatusHUDController::Presentation shown = *hud().currentPresentation();
-        EXPECT_EQ(shown.title, QStringLiteral("Recording failed to start."));
-        EXPECT_EQ(shown.showsDetail, c.toldTheDisk);
-        if (c.toldTheDisk) {
-            EXPECT_EQ(shown.detail, QStringLiteral("The disk is full. Free some space, then record again."));
-            EXPECT_EQ(status(), QStringLiteral("Failed to start recording: The disk is full. Free some space, then record again."));
+    // What is on screen when the person presses: nothing, another panel (a draft, the fallback
+    // text, a preview, a result card), or the HUD of an earlier take.
+    enum class OnScreen { nothing, anotherPanel, anEarlierTake };
+    const std::pair<OnScreen, const char*> screens[] = {
+        { OnScreen::nothing, "nothing on screen" },
+        { OnScreen::anotherPanel, "another panel on screen" },
+        { OnScreen::anEarlierTake, "an earlier take's HUD on screen" },
+    };
+    for (const auto& [onScreen, screenName] : screens) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(screenName) + ", " + c.name);
+            driver->startFailure = c.failure;
+            hud().hide(StatusHUDController::DismissReason::manual);
+            QObject panel;
+            bool panelShown = false;
+            if (onScreen == OnScreen::anotherPanel) {
+                panelShown = true;
+                VenkalHUDPresentationArbiter::shared().registerHUD<QObject>(
+                    &panel, true, [&panelShown](QObject&) { panelShown = false; },
+                    [&panelShown](QObject&) { return panelShown; }, [](QObject&) { });
+                ASSERT_TRUE(VenkalHUDPresentationArbiter::shared().hasVisiblePresentation());
+            } else if (onScreen == OnScreen::anEarlierTake) {
+                hud().show(StatusHUDController::Presentation { Kind::error, QStringLiteral("Try again") });
+            }
+            const qsizetype recorded = hub->errorCenter().appErrorLogEntries().size();
+            control->toggleBaseRecording();
+            ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the start to end"));
+            const QList<AppErrorLogEntry>& log = hub->errorCenter().appErrorLogEntries();
+            const QString reason = c.toldTheDisk ? QStringLiteral("The disk is full. Free some space, then record again.")
+                                                 : log.size() > recorded ? log.first().detail : QStringLiteral("(not recorded)");
+            ASSERT_TRUE(hud().currentPresentation()) << "the press answered nothing";
+            const StatusHUDController::Presentation shown = *hud().currentPresentation();
+            if (onScreen == OnScreen::anEarlierTake) {
+                // A message on that take's HUD, which keeps its own offer in view.
+                EXPECT_EQ(shown.title, QStringLiteral("Try again"));
+                ASSERT_TRUE(shown.toast);
+                EXPECT_EQ(shown.toast->message, QStringLiteral("Recording failed to start. ") + reason);
+            } else {
+                EXPECT_EQ(shown.kind, Kind::error);
+                EXPECT_EQ(shown.title, QStringLiteral("Recording failed to start."));
+                EXPECT_EQ(shown.showsDetail, c.toldTheDisk);
+                EXPECT_EQ(shown.detail, reason);
+                EXPECT_FALSE(panelShown) << "the other panel stayed over the failure";
+            }
+            if (c.toldTheDisk) {
+                EXPECT_EQ(status(), QStringLiteral("Failed to start recording: The disk is full. Free some space, then record again."));
+            }
+            // Recorded as every failed start is, whatever was on screen.
+            ASSERT_EQ(log.size(), recorded + 1);
+            EXPECT_EQ(log.first().title, QStringLiteral("Recording failed to start."));
+            EXPECT_EQ(log.first().detail, reason);
+            EXPECT_EQ(log.first().area, QStringLiteral("voice_input"));
+            EXPECT_FALSE(hub->isRecording());
         }
-        EXPECT_FALSE(hub->isRecording());
     }
 }
 

@@ -46,6 +46,13 @@ std::atomic<bool> keymapTermination { false };
 // Set by the first handler before it reads the keys noted down: a key noted after it is not
 // pressed, so the handler's release cannot come before a press.
 std::atomic<bool> keymapEmergencyBegun { false };
+std::atomic<void (*)(Step)> keymapStepHook { nullptr };
+
+void reachStep(Step step)
+{
+    if (void (*hook)(Step) = keymapStepHook.load())
+        hook(step);
+}
 
 constexpr int kTerminationSignals[] = { SIGTERM, SIGINT, SIGHUP, SIGQUIT };
 constexpr int kCrashSignals[] = { SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS };
@@ -173,8 +180,10 @@ void putBackEverything()
     int awaited[kKeymapSlots];
     std::uint16_t awaitedSequence[kKeymapSlots];
     int awaiting = 0;
-    // Before the keys down are read: a keyboard notes a key before it checks this and presses it.
+    // Before the keys down and the keys remapped are read: a keyboard notes a key before it
+    // checks this and presses or remaps it, so each key is either read here or never sent.
     keymapEmergencyBegun.store(true);
+    reachStep(Step::began);
     for (Slot& slot : keymapSlots) {
         const int descriptor = slot.descriptor.load();
         if (descriptor < 0)
@@ -188,6 +197,7 @@ void putBackEverything()
         // The keyboard may have locked another group (or unlocked Caps Lock) without any key
         // remapped: the person's locks go back all the same.
         const std::uint8_t locks = slot.locksLength.exchange(0);
+        reachStep(Step::recordsTaken);
         if (!any && !anyDown && locks == 0)
             continue;
         std::uint16_t sequence = slot.sequence.load();
@@ -236,6 +246,7 @@ void putBackEverything()
     const long deadline = monotonicMilliseconds() + 2000;
     for (int index = 0; index < awaiting; ++index)
         awaitReply(awaited[index], awaitedSequence[index], deadline);
+    reachStep(Step::keysPutBack);
 }
 
 extern "C" void onKeymapSignal(int number, siginfo_t* info, void* context)
@@ -321,15 +332,17 @@ void detach(int slot)
     keymapSlots[slot].taken.store(false);
 }
 
-void noteRemapped(int slot, std::uint16_t keyCode, const std::vector<std::uint8_t>& putBackRequest)
+bool noteRemapped(int slot, std::uint16_t keyCode, const std::vector<std::uint8_t>& putBackRequest)
 {
     if (slot < 0 || slot >= kKeymapSlots || keyCode > 255)
-        return;
+        return !keymapEmergencyBegun.load();
     Slot& into = keymapSlots[slot];
     const std::size_t length = putBackRequest.size() <= sizeof into.requests[0] ? putBackRequest.size() : 0;
     std::memcpy(into.requests[keyCode], putBackRequest.data(), length);
     into.lengths[keyCode].store(std::uint8_t(length));
     into.keys[keyCode / 64].fetch_or(std::uint64_t(1) << (keyCode % 64));
+    // After the note: a handler that began before this read takes the key with the others.
+    return !keymapEmergencyBegun.load();
 }
 
 void noteBack(int slot, std::uint16_t keyCode)
@@ -370,6 +383,22 @@ void noteLocks(int slot, const std::vector<std::uint8_t>& restoreRequest)
 bool terminationRequested()
 {
     return keymapTermination.load();
+}
+
+void setStepHookForTesting(void (*hook)(Step))
+{
+    keymapStepHook.store(hook);
+}
+
+void runForTesting()
+{
+    putBackEverything();
+}
+
+void resetForTesting()
+{
+    keymapEmergencyBegun.store(false);
+    keymapTermination.store(false);
 }
 
 TerminationDeferred::TerminationDeferred()

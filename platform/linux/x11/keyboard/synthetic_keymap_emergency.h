@@ -41,8 +41,9 @@ bool notePressed(int slot, std::uint16_t keyCode);
 void noteReleased(int slot, std::uint16_t keyCode);
 // Notes a key remapped (before the change is sent), with the request that puts it back as it
 // was (at most 48 bytes, in the connection's byte order; none: a core change to no symbol), or
-// back (after it was).
-void noteRemapped(int slot, std::uint16_t keyCode, const std::vector<std::uint8_t>& putBackRequest);
+// back (after it was). False: a handler has begun its way out and may have read the keys
+// remapped already, so the change must not be sent (it could land after the put-back).
+bool noteRemapped(int slot, std::uint16_t keyCode, const std::vector<std::uint8_t>& putBackRequest);
 void noteBack(int slot, std::uint16_t keyCode);
 // Notes the request that locks the person's group and lock modifiers as they were (at most 48
 // bytes, in the connection's byte order), before the keyboard locks others for its keys; none:
@@ -51,6 +52,14 @@ void noteBack(int slot, std::uint16_t keyCode);
 void noteLocks(int slot, const std::vector<std::uint8_t>& restoreRequest);
 
 bool terminationRequested();
+
+// For tests that place a keyboard's remap among the handler's steps: `hook` (none: no hook) is
+// called at each step of the way out; `runForTesting` does what a caught signal does before
+// the signal's own action, and `resetForTesting` lets the keyboards of the process type again.
+enum class Step { began, recordsTaken, keysPutBack };
+void setStepHookForTesting(void (*hook)(Step));
+void runForTesting();
+void resetForTesting();
 
 // Holds the termination signals back from the calling thread for a scope (a grab of the server
 // on the keyboard's connection): the handler, waiting for the server, would wait behind the grab

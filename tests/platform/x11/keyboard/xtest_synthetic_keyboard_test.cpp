@@ -6,6 +6,7 @@
 #include "platform/linux/x11/keyboard/x_person_keyboard_hold.h"
 #include "platform/linux/x11/keyboard/xtest_library.h"
 
+#include "platform/linux/x11/keyboard/synthetic_keymap_emergency.h"
 #include "platform/linux/x11/keyboard/synthetic_keymap_journal.h"
 #include "platform/linux/x11/events/x_raw_input_stream.h"
 #include "platform/linux/x11/events/xcb_basics.h"
@@ -26,6 +27,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <signal.h>
@@ -41,6 +43,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -2359,6 +2362,109 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItW
         EXPECT_EQ(syntheticKeysDesktop->personKey(0xffe1, false), QString());
         EXPECT_TRUE(recordsLeft().isEmpty()) << recordsLeft().join(QLatin1Char(' ')).toStdString();
         lockCapsOnDisplay(display(), false);
+    }
+}
+
+std::function<void(SyntheticKeymapEmergency::Step)> emergencyStepAction;
+
+void onEmergencyStep(SyntheticKeymapEmergency::Step step)
+{
+    if (emergencyStepAction)
+        emergencyStepAction(step);
+}
+
+// A caught signal taken by another thread while the typing thread changes the keymap, placed at
+// each step of the change, and the change going on at each step of the handler's way out: the
+// key is put back, or its change never reaches the server. A change the handler does not read
+// would stay for good once the handler has closed the typist's connection.
+TEST_F(XTestSyntheticKeyboardTest, AKeyRemappedWhileACaughtSignalPutsTheKeysBackIsPutBackOrNeverChanged)
+{
+    using RemapStep = XTestSyntheticKeyboard::RemapStep;
+    using HandlerStep = SyntheticKeymapEmergency::Step;
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    ASSERT_FALSE(mappingBefore.empty());
+    const auto cleanUp = qScopeGuard([] {
+        SyntheticKeymapEmergency::setStepHookForTesting(nullptr);
+        emergencyStepAction = nullptr;
+        SyntheticKeymapEmergency::resetForTesting();
+    });
+    const std::pair<RemapStep, const char*> remapSteps[]
+        = {{RemapStep::recorded, "on the disk"}, {RemapStep::noted, "noted for the handler"}, {RemapStep::sent, "sent"}};
+    const std::pair<HandlerStep, const char*> handlerSteps[]
+        = {{HandlerStep::began, "as the handler begins"}, {HandlerStep::recordsTaken, "once it has read the keys remapped"}};
+    for (const auto& [signalAt, remapName] : remapSteps) {
+        for (const auto& [goesOnAt, handlerName] : handlerSteps) {
+            SCOPED_TRACE(std::string("the signal with the change ") + remapName + ", the change going on " + handlerName);
+            QTemporaryDir records;
+            ASSERT_TRUE(records.isValid());
+            std::mutex lock;
+            std::condition_variable moved;
+            bool atSignal = false;
+            bool goOn = false;
+            bool changed = false;
+            bool ended = false;
+            bool typingReturned = false;
+            const auto waitFor = [&](std::unique_lock<std::mutex>& held, const auto& condition) {
+                return moved.wait_for(held, std::chrono::seconds(60), condition);
+            };
+            XTestSyntheticKeyboard::Options options;
+            options.journalFolder = records.path();
+            options.remapStep = [&, signalAt = signalAt](RemapStep step) {
+                std::unique_lock held(lock);
+                if (step == signalAt && !atSignal) {
+                    atSignal = true;
+                    moved.notify_all();
+                    waitFor(held, [&] { return goOn; });
+                }
+                if (step == RemapStep::changed && goOn) {
+                    changed = true;
+                    moved.notify_all();
+                    waitFor(held, [&] { return ended; });
+                }
+            };
+            std::optional<XTestSyntheticKeyboard> keyboard;
+            keyboard.emplace(nullptr, display(), options);
+            ASSERT_TRUE(keyboard->isAvailable());
+            // Cyrillic is on no key of the layout: the typing remaps a spare key first.
+            auto typing = std::async(std::launch::async, [&] {
+                keyboard->typeText(QStringLiteral("Ж"));
+                std::lock_guard held(lock);
+                typingReturned = true;
+                moved.notify_all();
+            });
+            {
+                std::unique_lock held(lock);
+                ASSERT_TRUE(waitFor(held, [&] { return atSignal || typingReturned; }));
+                ASSERT_TRUE(atSignal) << "the typing remapped no key";
+            }
+            // The handler lets the typing thread go on at its step, and waits until the change is
+            // done or given up.
+            bool wentOn = false;
+            emergencyStepAction = [&, goesOnAt = goesOnAt](HandlerStep step) {
+                if (step != goesOnAt || wentOn)
+                    return;
+                wentOn = true;
+                std::unique_lock held(lock);
+                goOn = true;
+                moved.notify_all();
+                waitFor(held, [&] { return changed || typingReturned; });
+            };
+            SyntheticKeymapEmergency::setStepHookForTesting(onEmergencyStep);
+            SyntheticKeymapEmergency::runForTesting();
+            SyntheticKeymapEmergency::setStepHookForTesting(nullptr);
+            EXPECT_TRUE(wentOn);
+            EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore) << "a key left remapped";
+            {
+                std::lock_guard held(lock);
+                ended = true;
+                goOn = true;
+                moved.notify_all();
+            }
+            typing.get();
+            keyboard.reset();
+            SyntheticKeymapEmergency::resetForTesting();
+            EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore);
+        }
     }
 }
 

@@ -40,10 +40,14 @@ void detach(int slot);
 bool notePressed(int slot, std::uint16_t keyCode);
 void noteReleased(int slot, std::uint16_t keyCode);
 // Notes a key remapped (before the change is sent), with the request that puts it back as it
-// was (at most 48 bytes, in the connection's byte order; none: a core change to no symbol), or
-// back (after it was). False: a handler has begun its way out and may have read the keys
-// remapped already, so the change must not be sent (it could land after the put-back).
-bool noteRemapped(int slot, std::uint16_t keyCode, const std::vector<std::uint8_t>& putBackRequest);
+// was (at most 48 bytes, in the connection's byte order; none: a core change to no symbol) and
+// every symbol the keyboard puts on it with this change or had put on it before (at most 16;
+// none: the key goes back whatever it holds), or back (after it was). The handlers put back
+// only a key that gives none but those symbols once the keyboard's connection is closed: a
+// layout loaded meanwhile may have given it its own. False: a handler has begun its way out and
+// may have read the keys remapped already, so the change must not be sent (it could land after
+// the put-back).
+bool noteRemapped(int slot, std::uint16_t keyCode, const std::vector<std::uint8_t>& putBackRequest, const std::vector<std::uint32_t>& ourKeysyms);
 void noteBack(int slot, std::uint16_t keyCode);
 // Notes the request that locks the person's group and lock modifiers as they were (at most 48
 // bytes, in the connection's byte order), before the keyboard locks others for its keys; none:

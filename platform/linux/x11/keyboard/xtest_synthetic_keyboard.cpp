@@ -1080,8 +1080,14 @@ bool XTestSyntheticKeyboard::remapKeysLocked(const std::vector<SpareKeyRemap>& r
     // A signal's handler that began its way out may have read what is remapped already: a
     // change sent now could land after its put-back, and stay for good.
     bool noted = true;
-    for (const auto& [keyCode, change] : changes)
-        noted = SyntheticKeymapEmergency::noteRemapped(m_emergencySlot, keyCode, putBackRequest(keyCode)) && noted;
+    for (const auto& [keyCode, change] : changes) {
+        std::vector<std::uint32_t> ours = placesKeysyms(next[keyCode]);
+        if (const auto before = m_remapped.find(keyCode); before != m_remapped.end()) {
+            for (const std::uint32_t keysym : placesKeysyms(before->second))
+                ours.push_back(keysym);
+        }
+        noted = SyntheticKeymapEmergency::noteRemapped(m_emergencySlot, keyCode, putBackRequest(keyCode), ours) && noted;
+    }
     reachRemapStep(RemapStep::noted);
     if (!noted)
         return false;

@@ -351,7 +351,6 @@ void putBackEverything()
     const long deadline = monotonicMilliseconds() + 2000;
     for (int index = 0; index < awaiting; ++index)
         awaitReply(awaited[index], awaitedSequence[index], deadline);
-    reachStep(Step::keysPutBack);
 }
 
 extern "C" void onKeymapSignal(int number, siginfo_t* info, void* context)

@@ -60,7 +60,7 @@ bool terminationRequested();
 // For tests that place a keyboard's remap among the handler's steps: `hook` (none: no hook) is
 // called at each step of the way out; `runForTesting` does what a caught signal does before
 // the signal's own action, and `resetForTesting` lets the keyboards of the process type again.
-enum class Step { began, recordsTaken, keysPutBack };
+enum class Step { began, recordsTaken };
 void setStepHookForTesting(void (*hook)(Step));
 void runForTesting();
 void resetForTesting();

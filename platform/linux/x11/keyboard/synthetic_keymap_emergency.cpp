@@ -196,6 +196,9 @@ bool awaitReply(int descriptor, std::uint16_t sequence, long deadline, unsigned 
                 std::uint32_t words = 0;
                 if (units[at] == 1)
                     std::memcpy(&words, units + at + 4, sizeof words);
+                // An error in its place: no reply comes.
+                if (units[at] == 0 && unitSequence == sequence)
+                    return false;
                 awaited = units[at] == 1 && unitSequence == sequence;
                 kept = 0;
                 keep(units + at, 32);

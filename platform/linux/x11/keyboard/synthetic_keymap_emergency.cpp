@@ -221,9 +221,11 @@ bool awaitReply(int descriptor, std::uint16_t sequence, long deadline, unsigned 
 unsigned char keymapMappingReply[32 + 256 * 64 * 4];
 std::atomic_flag keymapMappingReplyTaken = ATOMIC_FLAG_INIT;
 
-// Whether the key still gives only symbols the keyboard put on it (and one at least), in a
-// GetKeyboardMapping reply from `first`: a layout loaded since may have given it its own, which
-// a put-back would wipe. True where it cannot be told.
+// Whether the key still gives a symbol the keyboard put on it, in a GetKeyboardMapping reply from
+// `first`: a layout loaded since gives it symbols of its own, none of ours, which a put-back
+// would wipe. Any of ours is enough: the server may add symbols of its own to a key's core row
+// (another case of a letter), and a key left ours for good is the worse fault. True where it
+// cannot be told.
 bool stillOurs(const Slot& slot, int keyCode, const unsigned char* reply, std::size_t size, int first)
 {
     const std::uint8_t count = slot.oursCount[keyCode].load();
@@ -233,20 +235,15 @@ bool stillOurs(const Slot& slot, int keyCode, const unsigned char* reply, std::s
     const std::size_t at = 32 + std::size_t(keyCode - first) * perKey * 4;
     if (perKey == 0 || at + perKey * 4 > size)
         return true;
-    bool any = false;
     for (std::size_t place = 0; place < perKey; ++place) {
         std::uint32_t keysym = 0;
         std::memcpy(&keysym, reply + at + place * 4, sizeof keysym);
-        if (keysym == 0)
-            continue;
-        any = true;
-        bool known = false;
-        for (std::uint8_t index = 0; index < count && !known; ++index)
-            known = slot.ours[keyCode][index] == keysym;
-        if (!known)
-            return false;
+        for (std::uint8_t index = 0; keysym != 0 && index < count; ++index) {
+            if (slot.ours[keyCode][index] == keysym)
+                return true;
+        }
     }
-    return any;
+    return false;
 }
 
 void putBackEverything()

@@ -43,7 +43,7 @@ void noteReleased(int slot, std::uint16_t keyCode);
 // was (at most 48 bytes, in the connection's byte order; none: a core change to no symbol) and
 // every symbol the keyboard puts on it with this change or had put on it before (at most 16;
 // none: the key goes back whatever it holds), or back (after it was). The handlers put back
-// only a key that gives none but those symbols once the keyboard's connection is closed: a
+// only a key that still gives one of those symbols once the keyboard's connection is closed: a
 // layout loaded meanwhile may have given it its own. False: a handler has begun its way out and
 // may have read the keys remapped already, so the change must not be sent (it could land after
 // the put-back).

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -19,6 +20,7 @@ namespace venkal::SyntheticKeymapEmergency {
 namespace {
 
 constexpr int kKeymapSlots = 16;
+constexpr std::size_t kOurKeysyms = 16;
 
 struct Slot {
     std::atomic<bool> taken { false };
@@ -35,6 +37,10 @@ struct Slot {
     // Per keycode the request that puts it back, written before its bit is set.
     unsigned char requests[256][48] {};
     std::atomic<std::uint8_t> lengths[256] {};
+    // Per keycode every symbol the keyboard has put on it, with the change noted or before it,
+    // written before its bit is set (none: not known, the key goes back whatever it holds).
+    std::uint32_t ours[256][kOurKeysyms] {};
+    std::atomic<std::uint8_t> oursCount[256] {};
     // The request that locks the person's group and locks again, written before its length is
     // set (0: nothing to lock again).
     unsigned char locksRequest[48] {};
@@ -46,6 +52,13 @@ std::atomic<bool> keymapTermination { false };
 // Set by the first handler before it reads the keys noted down: a key noted after it is not
 // pressed, so the handler's release cannot come before a press.
 std::atomic<bool> keymapEmergencyBegun { false };
+std::atomic<void (*)(Step)> keymapStepHook { nullptr };
+
+void reachStep(Step step)
+{
+    if (void (*hook)(Step) = keymapStepHook.load())
+        hook(step);
+}
 
 constexpr int kTerminationSignals[] = { SIGTERM, SIGINT, SIGHUP, SIGQUIT };
 constexpr int kCrashSignals[] = { SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS };
@@ -129,13 +142,27 @@ long monotonicMilliseconds()
     return long(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Reads the connection until the reply with `sequence` came (true), or the deadline passed.
-// Nothing but 32-byte units comes on it after its set-up (the keymap change notices every
-// client gets, errors, and this reply), and nothing else reads it.
-bool awaitReply(int descriptor, std::uint16_t sequence, long deadline)
+// Reads the connection until the reply with `sequence` came (true), or the deadline passed; the
+// reply whole (its 32-byte head first) goes to `reply`, as much of it as fits (`replySize`: how
+// much came). Nothing else reads the connection after its set-up; what comes on it is 32-byte
+// units (the keymap change notices every client gets, errors, replies' heads) and the words
+// after a reply's head.
+bool awaitReply(int descriptor, std::uint16_t sequence, long deadline, unsigned char* reply = nullptr, std::size_t replyCapacity = 0,
+    std::size_t* replySize = nullptr)
 {
     unsigned char units[32 * 64];
     std::size_t held = 0;
+    // What is left to come of the reply being read, and whether it is the one awaited.
+    std::size_t passing = 0;
+    bool awaited = false;
+    std::size_t kept = 0;
+    const auto keep = [&](const unsigned char* bytes, std::size_t size) {
+        if (!awaited || !reply)
+            return;
+        const std::size_t fits = std::min(size, replyCapacity - kept);
+        std::memcpy(reply + kept, bytes, fits);
+        kept += fits;
+    };
     for (;;) {
         const long left = deadline - monotonicMilliseconds();
         if (left <= 0)
@@ -153,15 +180,70 @@ bool awaitReply(int descriptor, std::uint16_t sequence, long deadline)
             return false;
         held += std::size_t(got);
         std::size_t at = 0;
-        for (; at + 32 <= held; at += 32) {
-            std::uint16_t unitSequence = 0;
-            std::memcpy(&unitSequence, units + at + 2, sizeof unitSequence);
-            if (units[at] == 1 && unitSequence == sequence)
+        for (;;) {
+            if (passing > 0) {
+                const std::size_t part = std::min(passing, held - at);
+                keep(units + at, part);
+                at += part;
+                passing -= part;
+                if (passing > 0)
+                    break;
+            } else {
+                if (at + 32 > held)
+                    break;
+                std::uint16_t unitSequence = 0;
+                std::memcpy(&unitSequence, units + at + 2, sizeof unitSequence);
+                std::uint32_t words = 0;
+                if (units[at] == 1)
+                    std::memcpy(&words, units + at + 4, sizeof words);
+                // An error in its place: no reply comes.
+                if (units[at] == 0 && unitSequence == sequence)
+                    return false;
+                awaited = units[at] == 1 && unitSequence == sequence;
+                kept = 0;
+                keep(units + at, 32);
+                at += 32;
+                passing = std::size_t(words) * 4;
+            }
+            if (awaited && passing == 0) {
+                if (replySize)
+                    *replySize = kept;
                 return true;
+            }
         }
         std::memmove(units, units + at, held - at);
         held -= at;
     }
+}
+
+// The core mapping of the keys the put-back may change, read once the keyboard's connection is
+// closed (nothing of ours changes them after). One handler at a time reads into it.
+unsigned char keymapMappingReply[32 + 256 * 64 * 4];
+std::atomic_flag keymapMappingReplyTaken = ATOMIC_FLAG_INIT;
+
+// Whether the key still gives a symbol the keyboard put on it, in a GetKeyboardMapping reply from
+// `first`: a layout loaded since gives it symbols of its own, none of ours, which a put-back
+// would wipe. Any of ours is enough: the server may add symbols of its own to a key's core row
+// (another case of a letter), and a key left ours for good is the worse fault. True where it
+// cannot be told.
+bool stillOurs(const Slot& slot, int keyCode, const unsigned char* reply, std::size_t size, int first)
+{
+    const std::uint8_t count = slot.oursCount[keyCode].load();
+    if (!reply || count == 0)
+        return true;
+    const std::size_t perKey = reply[1];
+    const std::size_t at = 32 + std::size_t(keyCode - first) * perKey * 4;
+    if (perKey == 0 || at + perKey * 4 > size)
+        return true;
+    for (std::size_t place = 0; place < perKey; ++place) {
+        std::uint32_t keysym = 0;
+        std::memcpy(&keysym, reply + at + place * 4, sizeof keysym);
+        for (std::uint8_t index = 0; keysym != 0 && index < count; ++index) {
+            if (slot.ours[keyCode][index] == keysym)
+                return true;
+        }
+    }
+    return false;
 }
 
 void putBackEverything()
@@ -170,11 +252,14 @@ void putBackEverything()
     // typist's connection closed) before the process goes on to its end.
     constexpr std::uint8_t kKillClient = 113;
     constexpr std::uint8_t kGetInputFocus = 43;
+    constexpr std::uint8_t kGetKeyboardMapping = 101;
     int awaited[kKeymapSlots];
     std::uint16_t awaitedSequence[kKeymapSlots];
     int awaiting = 0;
-    // Before the keys down are read: a keyboard notes a key before it checks this and presses it.
+    // Before the keys down and the keys remapped are read: a keyboard notes a key before it
+    // checks this and presses or remaps it, so each key is either read here or never sent.
     keymapEmergencyBegun.store(true);
+    reachStep(Step::began);
     for (Slot& slot : keymapSlots) {
         const int descriptor = slot.descriptor.load();
         if (descriptor < 0)
@@ -188,6 +273,7 @@ void putBackEverything()
         // The keyboard may have locked another group (or unlocked Caps Lock) without any key
         // remapped: the person's locks go back all the same.
         const std::uint8_t locks = slot.locksLength.exchange(0);
+        reachStep(Step::recordsTaken);
         if (!any && !anyDown && locks == 0)
             continue;
         std::uint16_t sequence = slot.sequence.load();
@@ -209,12 +295,39 @@ void putBackEverything()
                 }
             }
         }
+        // What the keys remapped hold now, the keyboard's connection closed: only a key that
+        // still gives the keyboard's symbols goes back.
+        int first = 256;
+        int last = -1;
+        for (int word = 0; word < 4; ++word) {
+            if (taken[word] != 0) {
+                first = std::min(first, word * 64 + __builtin_ctzll(taken[word]));
+                last = std::max(last, word * 64 + 63 - __builtin_clzll(taken[word]));
+            }
+        }
+        const unsigned char* mapping = nullptr;
+        std::size_t mappingSize = 0;
+        const bool mappingTaken = any && !keymapMappingReplyTaken.test_and_set();
+        if (mappingTaken) {
+            unsigned char request[8] = {};
+            request[0] = kGetKeyboardMapping;
+            const std::uint16_t length = 2;
+            std::memcpy(request + 2, &length, sizeof length);
+            request[4] = std::uint8_t(first);
+            request[5] = std::uint8_t(last - first + 1);
+            writeRequest(descriptor, request, sizeof request);
+            ++sequence;
+            if (awaitReply(descriptor, sequence, monotonicMilliseconds() + 2000, keymapMappingReply, sizeof keymapMappingReply, &mappingSize))
+                mapping = keymapMappingReply;
+        }
         for (int word = 0; word < 4; ++word) {
             std::uint64_t bits = taken[word];
             while (bits != 0) {
                 const int bit = __builtin_ctzll(bits);
                 bits &= bits - 1;
                 const int keyCode = word * 64 + bit;
+                if (!stillOurs(slot, keyCode, mapping, mappingSize, first))
+                    continue;
                 if (const std::uint8_t length = slot.lengths[keyCode].load())
                     writeRequest(descriptor, slot.requests[keyCode], length);
                 else
@@ -222,6 +335,8 @@ void putBackEverything()
                 ++sequence;
             }
         }
+        if (mappingTaken)
+            keymapMappingReplyTaken.clear();
         if (locks != 0) {
             writeRequest(descriptor, slot.locksRequest, locks);
             ++sequence;
@@ -321,15 +436,20 @@ void detach(int slot)
     keymapSlots[slot].taken.store(false);
 }
 
-void noteRemapped(int slot, std::uint16_t keyCode, const std::vector<std::uint8_t>& putBackRequest)
+bool noteRemapped(int slot, std::uint16_t keyCode, const std::vector<std::uint8_t>& putBackRequest, const std::vector<std::uint32_t>& ourKeysyms)
 {
     if (slot < 0 || slot >= kKeymapSlots || keyCode > 255)
-        return;
+        return !keymapEmergencyBegun.load();
     Slot& into = keymapSlots[slot];
     const std::size_t length = putBackRequest.size() <= sizeof into.requests[0] ? putBackRequest.size() : 0;
     std::memcpy(into.requests[keyCode], putBackRequest.data(), length);
     into.lengths[keyCode].store(std::uint8_t(length));
+    const std::size_t count = ourKeysyms.size() <= kOurKeysyms ? ourKeysyms.size() : 0;
+    std::copy_n(ourKeysyms.begin(), count, into.ours[keyCode]);
+    into.oursCount[keyCode].store(std::uint8_t(count));
     into.keys[keyCode / 64].fetch_or(std::uint64_t(1) << (keyCode % 64));
+    // After the note: a handler that began before this read takes the key with the others.
+    return !keymapEmergencyBegun.load();
 }
 
 void noteBack(int slot, std::uint16_t keyCode)
@@ -370,6 +490,22 @@ void noteLocks(int slot, const std::vector<std::uint8_t>& restoreRequest)
 bool terminationRequested()
 {
     return keymapTermination.load();
+}
+
+void setStepHookForTesting(void (*hook)(Step))
+{
+    keymapStepHook.store(hook);
+}
+
+void runForTesting()
+{
+    putBackEverything();
+}
+
+void resetForTesting()
+{
+    keymapEmergencyBegun.store(false);
+    keymapTermination.store(false);
 }
 
 TerminationDeferred::TerminationDeferred()

@@ -40,9 +40,14 @@ void detach(int slot);
 bool notePressed(int slot, std::uint16_t keyCode);
 void noteReleased(int slot, std::uint16_t keyCode);
 // Notes a key remapped (before the change is sent), with the request that puts it back as it
-// was (at most 48 bytes, in the connection's byte order; none: a core change to no symbol), or
-// back (after it was).
-void noteRemapped(int slot, std::uint16_t keyCode, const std::vector<std::uint8_t>& putBackRequest);
+// was (at most 48 bytes, in the connection's byte order; none: a core change to no symbol) and
+// every symbol the keyboard puts on it with this change or had put on it before (at most 16;
+// none: the key goes back whatever it holds), or back (after it was). The handlers put back
+// only a key that still gives one of those symbols once the keyboard's connection is closed: a
+// layout loaded meanwhile may have given it its own. False: a handler has begun its way out and
+// may have read the keys remapped already, so the change must not be sent (it could land after
+// the put-back).
+bool noteRemapped(int slot, std::uint16_t keyCode, const std::vector<std::uint8_t>& putBackRequest, const std::vector<std::uint32_t>& ourKeysyms);
 void noteBack(int slot, std::uint16_t keyCode);
 // Notes the request that locks the person's group and lock modifiers as they were (at most 48
 // bytes, in the connection's byte order), before the keyboard locks others for its keys; none:
@@ -51,6 +56,14 @@ void noteBack(int slot, std::uint16_t keyCode);
 void noteLocks(int slot, const std::vector<std::uint8_t>& restoreRequest);
 
 bool terminationRequested();
+
+// For tests that place a keyboard's remap among the handler's steps: `hook` (none: no hook) is
+// called at each step of the way out; `runForTesting` does what a caught signal does before
+// the signal's own action, and `resetForTesting` lets the keyboards of the process type again.
+enum class Step { began, recordsTaken };
+void setStepHookForTesting(void (*hook)(Step));
+void runForTesting();
+void resetForTesting();
 
 // Holds the termination signals back from the calling thread for a scope (a grab of the server
 // on the keyboard's connection): the handler, waiting for the server, would wait behind the grab

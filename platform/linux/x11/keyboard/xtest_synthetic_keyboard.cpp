@@ -1075,20 +1075,50 @@ bool XTestSyntheticKeyboard::remapKeysLocked(const std::vector<SpareKeyRemap>& r
     // names what each key gives before the change as well as after it.
     if (!recordRemapsLocked(next, m_remapped))
         return false;
+    reachRemapStep(RemapStep::recorded);
     emergencySlotLocked();
-    for (const auto& [keyCode, change] : changes)
-        SyntheticKeymapEmergency::noteRemapped(m_emergencySlot, keyCode, putBackRequest(keyCode));
+    // A signal's handler that began its way out may have read what is remapped already: a
+    // change sent now could land after its put-back, and stay for good.
+    bool noted = true;
+    for (const auto& [keyCode, change] : changes) {
+        std::vector<std::uint32_t> ours = placesKeysyms(next[keyCode]);
+        if (const auto before = m_remapped.find(keyCode); before != m_remapped.end()) {
+            for (const std::uint32_t keysym : placesKeysyms(before->second))
+                ours.push_back(keysym);
+        }
+        noted = SyntheticKeymapEmergency::noteRemapped(m_emergencySlot, keyCode, putBackRequest(keyCode), ours) && noted;
+    }
+    reachRemapStep(RemapStep::noted);
+    if (!noted)
+        return false;
     m_remapped = std::move(next);
+    const auto changed = [&](bool done) {
+        if (done)
+            reachRemapStep(RemapStep::changed);
+        return done;
+    };
     if (maps) {
         for (const auto& [key, map] : changes)
             (*maps)[key] = map;
-        if (writeSymbolMapsLocked(*maps))
-            return syncLocked();
+        if (writeSymbolMapsLocked(*maps)) {
+            reachRemapStep(RemapStep::sent);
+            return changed(syncLocked());
+        }
     }
     bool sent = true;
     for (const auto& [keyCode, change] : changes)
         sent = change.size() == 12 && setSpareSymbolsLocked(keyCode, m_remapped[keyCode][0]) && sent;
-    return syncLocked() && sent;
+    reachRemapStep(RemapStep::sent);
+    return changed(syncLocked() && sent);
+}
+
+void XTestSyntheticKeyboard::reachRemapStep(RemapStep step)
+{
+    if (!m_options.remapStep)
+        return;
+    // What was sent is on its way to the server at the step, as a signal there would find it.
+    xcb_flush(m_connection);
+    m_options.remapStep(step);
 }
 
 void XTestSyntheticKeyboard::putBackKeysLocked(std::vector<std::uint16_t> keyCodes)

@@ -65,6 +65,10 @@ public:
     // input stream's registration, so the event is not counted as the user's.
     using Registration = std::function<void(bool press, std::uint16_t keyCode)>;
 
+    // The steps of a change of the keymap: on the disk, noted for the signal handlers, sent,
+    // carried out by the server.
+    enum class RemapStep { recorded, noted, sent, changed };
+
     struct Options {
         // How long a changed mapping is left to reach a client that does not answer a ping, and
         // whose reading cannot be seen, before a key is typed through it.
@@ -96,6 +100,9 @@ public:
         // How long a keyboard made after a kill waits for the server to close the killed
         // process's connection before it puts back what that process left remapped.
         std::chrono::milliseconds endedClientPatience{3000};
+        // Called at each step of a change of the keymap (on the typing thread, the keyboard's
+        // lock held): for tests that place a signal among them.
+        std::function<void(RemapStep)> remapStep;
     };
 
     // `displayName` empty: $DISPLAY.
@@ -137,6 +144,7 @@ private:
     // Changes the keys' symbols, recorded first; false (nothing changed) when the record or
     // the change failed.
     bool remapKeysLocked(const std::vector<SpareKeyRemap>& remaps);
+    void reachRemapStep(RemapStep step);
     // Back to no symbol, then out of the record.
     void putBackKeysLocked(std::vector<std::uint16_t> keyCodes);
     // What a ping of the focused client came to.

@@ -6,6 +6,7 @@
 #include "platform/linux/x11/keyboard/x_person_keyboard_hold.h"
 #include "platform/linux/x11/keyboard/xtest_library.h"
 
+#include "platform/linux/x11/keyboard/synthetic_keymap_emergency.h"
 #include "platform/linux/x11/keyboard/synthetic_keymap_journal.h"
 #include "platform/linux/x11/events/x_raw_input_stream.h"
 #include "platform/linux/x11/events/xcb_basics.h"
@@ -26,6 +27,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <signal.h>
@@ -41,6 +43,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -2360,6 +2363,191 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItW
         EXPECT_TRUE(recordsLeft().isEmpty()) << recordsLeft().join(QLatin1Char(' ')).toStdString();
         lockCapsOnDisplay(display(), false);
     }
+}
+
+std::function<void(SyntheticKeymapEmergency::Step)> emergencyStepAction;
+
+void onEmergencyStep(SyntheticKeymapEmergency::Step step)
+{
+    if (emergencyStepAction)
+        emergencyStepAction(step);
+}
+
+// A keyboard typing a character no key of the layout gives (it remaps a spare key first), on a
+// thread of its own, held at a step of the remap until the test lets it go on; then held again
+// once the server has carried the change out, until the end.
+class RemapHeldAtStep {
+public:
+    using RemapStep = XTestSyntheticKeyboard::RemapStep;
+
+    RemapHeldAtStep(const QByteArray& display, RemapStep heldAt)
+    {
+        XTestSyntheticKeyboard::Options options;
+        options.journalFolder = m_records.path();
+        options.remapStep = [this, heldAt](RemapStep step) {
+            std::unique_lock held(m_lock);
+            if (step == heldAt && !m_atStep) {
+                m_atStep = true;
+                m_moved.notify_all();
+                waitFor(held, [&] { return m_goOn; });
+            }
+            if (step == RemapStep::changed && m_goOn) {
+                m_changed = true;
+                m_moved.notify_all();
+                waitFor(held, [&] { return m_ended; });
+            }
+        };
+        m_keyboard.emplace(nullptr, display, options);
+        if (!m_keyboard->isAvailable())
+            return;
+        m_typing = std::async(std::launch::async, [this] {
+            m_keyboard->typeText(QStringLiteral("Ж"));
+            std::lock_guard held(m_lock);
+            m_typingReturned = true;
+            m_moved.notify_all();
+        });
+    }
+
+    ~RemapHeldAtStep()
+    {
+        end();
+        m_keyboard.reset();
+    }
+
+    // Whether the typing came to the step (not: it ended, or remapped nothing, before it).
+    bool reachedStep()
+    {
+        std::unique_lock held(m_lock);
+        waitFor(held, [&] { return m_atStep || m_typingReturned; });
+        return m_atStep;
+    }
+
+    // The key the typing remaps, as its record names it once it is on the disk.
+    std::optional<std::uint16_t> keyInRecord() const
+    {
+        for (const QString& name : QDir(m_records.path()).entryList({QStringLiteral("*.json")}, QDir::Files)) {
+            QFile file(QDir(m_records.path()).filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QJsonArray keys = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("keys")).toArray();
+            if (!keys.isEmpty())
+                return std::uint16_t(keys.first().toObject().value(QStringLiteral("keyCode")).toInt());
+        }
+        return std::nullopt;
+    }
+
+    // Lets the typing go on until the server has carried out its change, or it gave it up.
+    void goOnUntilChangedOrGivenUp()
+    {
+        std::unique_lock held(m_lock);
+        m_goOn = true;
+        m_moved.notify_all();
+        waitFor(held, [&] { return m_changed || m_typingReturned; });
+    }
+
+    void end()
+    {
+        {
+            std::lock_guard held(m_lock);
+            m_goOn = true;
+            m_ended = true;
+            m_moved.notify_all();
+        }
+        if (m_typing.valid())
+            m_typing.get();
+    }
+
+private:
+    template <typename Condition>
+    bool waitFor(std::unique_lock<std::mutex>& held, Condition condition)
+    {
+        // Only a typing that never comes to the step waits this long.
+        return m_moved.wait_for(held, std::chrono::seconds(60), condition);
+    }
+
+    QTemporaryDir m_records;
+    std::mutex m_lock;
+    std::condition_variable m_moved;
+    bool m_atStep = false;
+    bool m_goOn = false;
+    bool m_changed = false;
+    bool m_ended = false;
+    bool m_typingReturned = false;
+    std::optional<XTestSyntheticKeyboard> m_keyboard;
+    std::future<void> m_typing;
+};
+
+// A caught signal taken by another thread while the typing thread changes the keymap, placed at
+// each step of the change, and the change going on at each step of the handler's way out: the
+// key is put back, or its change never reaches the server. A change the handler does not read
+// would stay for good once the handler has closed the typist's connection.
+TEST_F(XTestSyntheticKeyboardTest, AKeyRemappedWhileACaughtSignalPutsTheKeysBackIsPutBackOrNeverChanged)
+{
+    using RemapStep = XTestSyntheticKeyboard::RemapStep;
+    using HandlerStep = SyntheticKeymapEmergency::Step;
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    ASSERT_FALSE(mappingBefore.empty());
+    const auto cleanUp = qScopeGuard([] {
+        SyntheticKeymapEmergency::setStepHookForTesting(nullptr);
+        emergencyStepAction = nullptr;
+        SyntheticKeymapEmergency::resetForTesting();
+    });
+    const std::pair<RemapStep, const char*> remapSteps[]
+        = {{RemapStep::recorded, "on the disk"}, {RemapStep::noted, "noted for the handler"}, {RemapStep::sent, "sent"}};
+    const std::pair<HandlerStep, const char*> handlerSteps[]
+        = {{HandlerStep::began, "as the handler begins"}, {HandlerStep::recordsTaken, "once it has read the keys remapped"}};
+    for (const auto& [signalAt, remapName] : remapSteps) {
+        for (const auto& [goesOnAt, handlerName] : handlerSteps) {
+            SCOPED_TRACE(std::string("the signal with the change ") + remapName + ", the change going on " + handlerName);
+            std::optional<RemapHeldAtStep> typing;
+            typing.emplace(display(), signalAt);
+            ASSERT_TRUE(typing->reachedStep()) << "the typing remapped no key";
+            bool wentOn = false;
+            emergencyStepAction = [&, goesOnAt = goesOnAt](HandlerStep step) {
+                if (step == goesOnAt && !wentOn) {
+                    wentOn = true;
+                    typing->goOnUntilChangedOrGivenUp();
+                }
+            };
+            SyntheticKeymapEmergency::setStepHookForTesting(onEmergencyStep);
+            SyntheticKeymapEmergency::runForTesting();
+            SyntheticKeymapEmergency::setStepHookForTesting(nullptr);
+            EXPECT_TRUE(wentOn);
+            EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore) << "a key left remapped";
+            typing.reset();
+            SyntheticKeymapEmergency::resetForTesting();
+            EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore);
+        }
+    }
+}
+
+// A layout loaded while a caught signal finds a key noted as remapped whose change had not gone
+// out (a symbol of the layout's on it now): the handler leaves the layout's symbol there.
+TEST_F(XTestSyntheticKeyboardTest, ACaughtSignalLeavesAKeyThatALayoutGaveASymbolSinceAsTheLayoutHasIt)
+{
+    const auto cleanUp = qScopeGuard([] { SyntheticKeymapEmergency::resetForTesting(); });
+    RemapHeldAtStep typing(display(), XTestSyntheticKeyboard::RemapStep::noted);
+    ASSERT_TRUE(typing.reachedStep()) << "the typing remapped no key";
+    const std::optional<std::uint16_t> key = typing.keyInRecord();
+    ASSERT_TRUE(key);
+    xcb_connection_t* layout = xcb_connect(display().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(layout));
+    const auto disconnect = qScopeGuard([&] {
+        const xcb_keysym_t none[2] = {XCB_NO_SYMBOL, XCB_NO_SYMBOL};
+        xcb_change_keyboard_mapping(layout, 1, std::uint8_t(*key), 2, none);
+        std::free(xcb_get_input_focus_reply(layout, xcb_get_input_focus(layout), nullptr));
+        xcb_disconnect(layout);
+    });
+    // The JIS layout's backslash on what was a spare key.
+    const xcb_keysym_t given[2] = {0x5c, 0x7c};
+    xcb_change_keyboard_mapping(layout, 1, std::uint8_t(*key), 2, given);
+    std::free(xcb_get_input_focus_reply(layout, xcb_get_input_focus(layout), nullptr));
+    const std::vector<std::uint32_t> mappingWithTheLayout = keyboardMappingOnDisplay(display());
+
+    SyntheticKeymapEmergency::runForTesting();
+    EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingWithTheLayout) << "the layout's symbol wiped";
+    typing.end();
+    EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingWithTheLayout);
 }
 
 // Whether the display answers a round trip of `connection` within `patience`: a server grabbed

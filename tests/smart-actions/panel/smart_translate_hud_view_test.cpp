@@ -688,6 +688,23 @@ TEST_F(SmartTranslateHUDViewWidgetTest, OnlyTheChipsInTheStripsViewReadAsShowing
     bar->setValue(second->mapTo(strip->widget(), QPoint()).x() + second->width() / 2);
     EXPECT_TRUE(testing::waitUntil([&] { return !AccessibleRole::isHidden(*second) && misread().isEmpty(); }, "the cut chip read as showing"))
         << misread().toStdString();
+
+    // Tab from the last chip the strip shows onto the first past its end scrolls that one in,
+    // and it reads as showing.
+    bar->setValue(0);
+    ASSERT_TRUE(testing::waitUntil([&] { return misread().isEmpty() && hidden() > 0; }, "the strip back at its start"));
+    const auto past = std::find_if(chips.cbegin() + 1, chips.cend(), [](QWidget* c) { return AccessibleRole::isHidden(*c); });
+    ASSERT_NE(past, chips.cend());
+    const QList<QAbstractButton*> before = (*(past - 1))->findChildren<QAbstractButton*>();
+    ASSERT_FALSE(before.isEmpty());
+    view.activateWindow();
+    before.last()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(view.focusWidget(), before.last());
+    QTest::keyClick(before.last(), Qt::Key_Tab);
+    ASSERT_TRUE((*past)->isAncestorOf(view.focusWidget())) << "Tab reached the next chip";
+    EXPECT_GT(bar->value(), 0) << "scrolled towards it";
+    EXPECT_TRUE(testing::waitUntil([&] { return !AccessibleRole::isHidden(**past) && misread().isEmpty(); }, "the chip Tab reached read as showing"))
+        << misread().toStdString();
 }
 
 // The chips past the strip's edges are reached with the pointer: a click on a chevron scrolls

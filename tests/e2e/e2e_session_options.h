@@ -35,12 +35,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -827,7 +827,7 @@ public:
             },
             what);
         if (!found)
-            ADD_FAILURE() << what << ": seen " << seen.join(QStringLiteral(", ")).toStdString() << " of "
+            ADD_FAILURE() << what << ": seen " << (seen.isEmpty() ? QStringLiteral("none") : seen.join(QStringLiteral(", "))).toStdString() << " of "
                           << chips.join(QStringLiteral(", ")).toStdString();
         return found ? panel : std::nullopt;
     }

@@ -1224,6 +1224,19 @@ public:
         return std::nullopt;
     }
 
+    // The open `menu` placed under `control` (its top within 24 px of the control's bottom, as the
+    // bus gives their extents), then Escape pressed: `shut` holds once it is gone.
+    void expectMenuUnderClosedByEscape(const AccessibleTree::Node& menu, const AccessibleTree::Node& control, const std::function<bool()>& shut)
+    {
+        const std::optional<QRect> placed = tree->extents(menu);
+        const std::optional<QRect> at = tree->extents(control);
+        ASSERT_TRUE(placed && at);
+        EXPECT_GE(placed->top(), at->bottom() - 1) << "the menu is not under its button";
+        EXPECT_LE(placed->top(), at->bottom() + 24) << "the menu is not under its button";
+        ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+        EXPECT_TRUE(waitUntil(shut, "the closed menu gone from under its button"));
+    }
+
     // The object named `title` that holds an object named `control`: a card by its title, say.
     std::optional<AccessibleTree::Node> cardHolding(const QString& title, const QString& control)
     {

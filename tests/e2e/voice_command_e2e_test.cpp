@@ -2534,14 +2534,7 @@ TEST_F(VoiceCommandEndToEnd, TheTargetDefaultsMenuReadsAsAMenuUnderItsButton)
     ASSERT_TRUE(waitUntil([&] { return (menu = menuUnder(*button)) && tree->firstNamed(*menu, QStringLiteral("General")).has_value(); },
         "the open menu read under its button, holding General"))
         << describedNames(*venkal);
-    const std::optional<QRect> placed = tree->extents(*menu);
-    const std::optional<QRect> at = tree->extents(*button);
-    ASSERT_TRUE(placed && at);
-    EXPECT_GE(placed->top(), at->bottom() - 1) << "the menu is not under its button";
-    EXPECT_LE(placed->top(), at->bottom() + 24) << "the menu is not under its button";
-
-    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
-    EXPECT_TRUE(waitUntil([&] { return !menuUnder(*button); }, "the closed menu gone from under its button"));
+    expectMenuUnderClosedByEscape(*menu, *button, [&] { return !menuUnder(*button); });
 }
 
 } // namespace

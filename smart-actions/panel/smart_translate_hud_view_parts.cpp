@@ -17,6 +17,7 @@
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "smart-actions/writing-check/writing_check_suggestions_view_widget.h"
 #include "ui-kit/access/accessible_role.h"
+#include "ui-kit/access/parts_in_view.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/layout/overlay_scroll_bar.h"
 #include "ui-kit/text/plain_text.h"
@@ -454,6 +455,11 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
     auto* pointer = new StripPointer(strip);
     for (QAbstractButton* chip : row->findChildren<QAbstractButton*>())
         pointer->watchChip(chip);
+    // A chip scrolled wholly past the strip's edge reads as hidden to a screen reader, its
+    // options' disclosure with it, until it scrolls in again.
+    new PartsInView(*row, [row] {
+        return row->findChildren<QWidget*>(QStringLiteral("smart-actions-chip-frame"), Qt::FindDirectChildrenOnly);
+    });
     // The selected chip is centred once the strip is laid out; user scrolling is left alone. A
     // change of the selection scrolls with an ease-out of 0.18 s; the first layout of a newly
     // mounted strip, and every change with reduce motion on, jumps.

@@ -489,14 +489,7 @@ TEST_F(ConnectionsEndToEnd, AnOpenDestinationPickerReadsAsAMenuUnderItsButton)
         << describedNames(*sheet);
     std::fprintf(stdout, "e2e: the picker offers: %s\n", qPrintable(offered.join(QStringLiteral(" | "))));
     std::fflush(stdout);
-    const std::optional<QRect> placed = tree->extents(*menu);
-    const std::optional<QRect> at = tree->extents(*button);
-    ASSERT_TRUE(placed && at);
-    EXPECT_GE(placed->top(), at->bottom() - 1) << "the menu is not under its button";
-    EXPECT_LE(placed->top(), at->bottom() + 24) << "the menu is not under its button";
-
-    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
-    EXPECT_TRUE(waitUntil([&] { return !pickerMenu(); }, "the closed picker gone from under its button"));
+    expectMenuUnderClosedByEscape(*menu, *button, [&] { return !pickerMenu(); });
 }
 
 } // namespace

@@ -86,18 +86,9 @@ protected:
     void runSmartActionsRowOn(const QString& text, const QString& row)
     {
         ASSERT_NO_FATAL_FAILURE(openSmartActionsOver(text));
-        std::optional<AccessibleTree::Node> panel;
-        const auto holdsTheRow = [&] {
-            for (const AccessibleTree::Node& window : tree->children(*venkal)) {
-                if (tree->firstNamed(window, row).has_value() && tree->firstNamed(window, QStringLiteral("Close")).has_value()
-                    && !tree->firstNamed(window, QStringLiteral("Studio"))) {
-                    panel = window;
-                    return true;
-                }
-            }
-            return false;
-        };
-        ASSERT_TRUE(waitUntil(holdsTheRow, "the row in the Smart Actions panel")) << row.toStdString();
+        // A row past the strip's edge is scrolled in first.
+        const std::optional<AccessibleTree::Node> panel = smartActionsPanelOffering({ row }, "the row in the Smart Actions panel");
+        ASSERT_TRUE(panel.has_value()) << row.toStdString();
         ASSERT_TRUE(press(*panel, row)) << describedNames(*panel);
     }
 };

@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -323,8 +324,22 @@ struct E2eWheelSweep {
     bool up = false;
 };
 
-// The main window's page scrolled on by a few of the wheel's steps, the pointer over it, then
-// out of its way again (a card under it shows as hovered, and its tooltip is a window). A page
+// The wheel turned a few steps at `at` on the screen, on along `sweep` (down until `sweepSteps`,
+// then back up), then the pointer out of the way again (a control under it shows as hovered, and
+// its tooltip is a window).
+inline void e2eWheelAt(const TestDesktop& desktop, QPoint at, E2eWheelSweep& sweep, int sweepSteps, int stepsAtOnce)
+{
+    sweep.up = sweep.steps >= sweepSteps || (sweep.up && sweep.steps > 0);
+    if (desktop.xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()) }).succeeded()
+        && desktop
+               .xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(stepsAtOnce), QStringLiteral("--delay"),
+                   QStringLiteral("5"), sweep.up ? QStringLiteral("4") : QStringLiteral("5") })
+               .succeeded())
+        sweep.steps += sweep.up ? -stepsAtOnce : stepsAtOnce;
+    desktop.xdotool({ QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0") });
+}
+
+// The main window's page scrolled on by a few of the wheel's steps, the pointer over it. A page
 // reads its parts out of its view as hidden, and the controls they hold are not there at all:
 // a control below the fold is brought into view so, as a person brings it. `tree` is any
 // reader's of the desktop, `venkal` the program's application there.
@@ -332,8 +347,6 @@ inline void e2eWheelPage(const TestDesktop& desktop, AccessibleTree& tree, const
 {
     // ATSPI_STATE_SHOWING
     constexpr quint64 showing = quint64(1) << 25;
-    constexpr int sweepSteps = 200;
-    constexpr int stepsAtOnce = 8;
     // The main window: the largest of the program's windows named so (a panel it shows beside it,
     // a kept take's offer, can be named so too).
     std::optional<QRect> place;
@@ -346,16 +359,35 @@ inline void e2eWheelPage(const TestDesktop& desktop, AccessibleTree& tree, const
     }
     if (!place || place->isEmpty())
         return;
-    sweep.up = sweep.steps >= sweepSteps || (sweep.up && sweep.steps > 0);
     // The window's middle is on the page, right of the sidebar.
-    if (desktop.xdotool({ QStringLiteral("mousemove"), QString::number(place->center().x()), QString::number(place->center().y()) })
-            .succeeded()
-        && desktop
-               .xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(stepsAtOnce), QStringLiteral("--delay"),
-                   QStringLiteral("5"), sweep.up ? QStringLiteral("4") : QStringLiteral("5") })
-               .succeeded())
-        sweep.steps += sweep.up ? -stepsAtOnce : stepsAtOnce;
-    desktop.xdotool({ QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0") });
+    e2eWheelAt(desktop, place->center(), sweep, 200, 8);
+}
+
+// The Smart Actions panel's strip turned on by a few of the wheel's steps, the pointer over its
+// chips (the wheel scrolls it sideways). A chip scrolled wholly past the strip's edge reads as
+// hidden, and its name is not on the bus: a person brings it in so. The strip is the panel's row
+// of showing buttons as tall as it (32 px) that holds the most of them; false when `panel` shows
+// none.
+inline bool e2eWheelSmartActionsStrip(const TestDesktop& desktop, AccessibleTree& tree, const AccessibleTree::Node& panel, E2eWheelSweep& sweep)
+{
+    // ATSPI_STATE_SHOWING, ATSPI_ROLE_PUSH_BUTTON
+    constexpr quint64 showing = quint64(1) << 25;
+    constexpr quint32 pushButton = 43;
+    constexpr int chipHeight = 32;
+    const QList<AccessibleTree::Node> named = tree.findNamed(panel, [](const QString& name) { return !name.isEmpty(); });
+    std::map<int, QRect> rows;
+    std::map<int, int> counts;
+    for (const AccessibleTree::Reading& reading : tree.read(named, AccessibleTree::ReadStates | AccessibleTree::ReadRole | AccessibleTree::ReadExtents)) {
+        if (reading.role != pushButton || !(reading.states & showing) || !reading.extents || reading.extents->height() != chipHeight)
+            continue;
+        rows[reading.extents->top()] |= *reading.extents;
+        ++counts[reading.extents->top()];
+    }
+    if (counts.empty())
+        return false;
+    const auto strip = std::max_element(counts.cbegin(), counts.cend(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    e2eWheelAt(desktop, rows[strip->first].center(), sweep, 40, 4);
+    return true;
 }
 
 // What a screen reader has of the real program on its desktop: the accessibility tree, what it
@@ -768,6 +800,38 @@ public:
     using WheelSweep = E2eWheelSweep;
     void wheelPage(WheelSweep& sweep) { e2eWheelPage(session->desktop(), *tree, *venkal, sweep); }
 
+    // The Smart Actions panel once each of `chips` was seen in it by name: a chip its strip does
+    // not show is not on the bus, so while one is missing the strip is wheeled on, as a person
+    // scrolls it to reach that chip (the chips need not show all at once). The panel is the
+    // program's window, not its main one, whose strip turns.
+    std::optional<AccessibleTree::Node> smartActionsPanelOffering(const QStringList& chips, const char* what)
+    {
+        std::optional<AccessibleTree::Node> panel;
+        QStringList seen;
+        WheelSweep sweep;
+        const bool found = waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& window : tree->children(*venkal)) {
+                    if (tree->firstNamed(window, QStringLiteral("Mine")) || tree->firstNamed(window, QStringLiteral("Studio")))
+                        continue;
+                    for (const QString& chip : chips) {
+                        if (!seen.contains(chip) && tree->firstNamed(window, chip).has_value())
+                            seen << chip;
+                    }
+                    if (seen.size() == chips.size())
+                        return (panel = window).has_value();
+                    if (e2eWheelSmartActionsStrip(session->desktop(), *tree, window, sweep))
+                        break;
+                }
+                return false;
+            },
+            what);
+        if (!found)
+            ADD_FAILURE() << what << ": seen " << (seen.isEmpty() ? QStringLiteral("none") : seen.join(QStringLiteral(", "))).toStdString() << " of "
+                          << chips.join(QStringLiteral(", ")).toStdString();
+        return found ? panel : std::nullopt;
+    }
+
     // Presses the object named `entry` (a sidebar entry) until `opened` holds. A press can be
     // lost, on an entry the window replaced under it or a window not yet taking input: the entry
     // is pressed again while `opened` does not hold, which suits an entry that only chooses
@@ -1158,6 +1222,19 @@ public:
                 return child;
         }
         return std::nullopt;
+    }
+
+    // The open `menu` placed under `control` (its top within 24 px of the control's bottom, as the
+    // bus gives their extents), then Escape pressed: `shut` holds once it is gone.
+    void expectMenuUnderClosedByEscape(const AccessibleTree::Node& menu, const AccessibleTree::Node& control, const std::function<bool()>& shut)
+    {
+        const std::optional<QRect> placed = tree->extents(menu);
+        const std::optional<QRect> at = tree->extents(control);
+        ASSERT_TRUE(placed && at);
+        EXPECT_GE(placed->top(), at->bottom() - 1) << "the menu is not under its button";
+        EXPECT_LE(placed->top(), at->bottom() + 24) << "the menu is not under its button";
+        ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+        EXPECT_TRUE(waitUntil(shut, "the closed menu gone from under its button"));
     }
 
     // The object named `title` that holds an object named `control`: a card by its title, say.

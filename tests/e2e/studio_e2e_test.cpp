@@ -175,16 +175,10 @@ TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNotice
     ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("selection_present=true"); },
         "the Smart Actions draft over the selection"))
         << session->venkal().output().right(4000).toStdString();
-    std::optional<AccessibleTree::Node> panel;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const AccessibleTree::Node& window : tree->children(*venkal)) {
-                if (tree->firstNamed(window, QStringLiteral("Writing check")).has_value() && !tree->firstNamed(window, QStringLiteral("Mine")))
-                    return (panel = window).has_value();
-            }
-            return false;
-        },
-        "the writing check in the Smart Actions panel"));
+    // The added chip can lie past the strip's edge: it is scrolled in first.
+    const std::optional<AccessibleTree::Node> panel
+        = smartActionsPanelOffering({ QStringLiteral("Writing check") }, "the writing check in the Smart Actions panel");
+    ASSERT_TRUE(panel.has_value());
     ASSERT_TRUE(act(QStringLiteral("Writing check"), panel));
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -643,17 +637,9 @@ TEST_F(StudioEndToEnd, ACachedCatalogOverTheBoundKeepsTheAddedItemsNamedAndOffer
             << "a card without its item's name: " << describedNames(*venkal);
 
         ASSERT_NO_FATAL_FAILURE(openSmartActionsOver(QStringLiteral("Teh numbers is in.")));
-        std::optional<AccessibleTree::Node> panel;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                for (const AccessibleTree::Node& window : tree->children(*venkal)) {
-                    if (!tree->firstNamed(window, QStringLiteral("Mine")) && tree->firstNamed(window, QStringLiteral("Writing check")).has_value()
-                        && tree->firstNamed(window, QStringLiteral("Draft e-mail")).has_value())
-                        return (panel = window).has_value();
-                }
-                return false;
-            },
-            "both added items offered in the Smart Actions panel"));
+        // Their chips need not show at once: the strip is scrolled to each.
+        smartActionsPanelOffering(
+            { QStringLiteral("Writing check"), QStringLiteral("Draft e-mail") }, "both added items offered in the Smart Actions panel");
         ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
         EXPECT_EQ(toldInPart(), 1) << "told once";
         EXPECT_EQ(keptAside().size(), 1) << keptAside().join(QLatin1Char(' ')).toStdString();

@@ -2568,5 +2568,34 @@ TEST_F(VoiceCommandEndToEnd, ANotesAppKeptAsTheDefaultOutlivesAKillEachWay)
     }
 }
 
+// The preview's "Target defaults" menu, as a screen reader reaches it: pressed over the bus, it
+// is a menu named as its button and a child of it (a popup window is no window of the program's on
+// the bus), placed under it, holding its contexts; gone once Escape closes it.
+TEST_F(VoiceCommandEndToEnd, TheTargetDefaultsMenuReadsAsAMenuUnderItsButton)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.vaultConnector = true;
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } } }));
+    const QString spoken = session->speakVoiceCommand(clip);
+    ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+    const QString buttonName = QStringLiteral("Target defaults");
+    std::optional<AccessibleTree::Node> button;
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Shopping list")) && (button = tree->firstNamed(*venkal, buttonName)); },
+        "the note's card with its target defaults"))
+        << session->venkal().output().right(3000).toStdString();
+    ASSERT_FALSE(menuUnder(*button)) << "a menu under the closed button";
+    ASSERT_TRUE(tree->doAction(*button, { QStringLiteral("Press") }));
+    std::optional<AccessibleTree::Node> menu;
+    ASSERT_TRUE(waitUntil([&] { return (menu = menuUnder(*button)) && tree->firstNamed(*menu, QStringLiteral("General")).has_value(); },
+        "the open menu read under its button, holding General"))
+        << describedNames(*venkal);
+    expectMenuUnderClosedByEscape(*menu, *button, [&] { return !menuUnder(*button); });
+}
+
 } // namespace
 } // namespace venkal::testing

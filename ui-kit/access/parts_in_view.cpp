@@ -72,11 +72,14 @@ void PartsInView::read()
     if (area != m_area) {
         if (m_area) {
             m_area->verticalScrollBar()->disconnect(this);
+            m_area->horizontalScrollBar()->disconnect(this);
             m_area->viewport()->removeEventFilter(this);
         }
         m_area = area;
         if (area) {
+            // Either way: a strip of chips scrolls sideways.
             connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &PartsInView::read);
+            connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this, &PartsInView::read);
             area->viewport()->installEventFilter(this);
         }
     }

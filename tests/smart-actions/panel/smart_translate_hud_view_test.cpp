@@ -12,6 +12,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "tests/support/runner/test_wait.h"
 #include "tests/support/widgets/focus_pictures.h"
+#include "tests/support/widgets/parts_misread_in_view.h"
 #include "tests/support/widgets/text_fit.h"
 
 #include <QScrollArea>
@@ -208,6 +209,24 @@ protected:
         presentation.translatedText = QStringLiteral("1\n2\n3\n4\n5\n6");
         presentation.onClose = [] { };
         return presentation;
+    }
+    // The draft with twelve actions more than its strip holds.
+    static Presentation manyActions()
+    {
+        Presentation many = draft();
+        for (int index = 0; index < 12; ++index)
+            many.actionOptions.push_back(item(QStringLiteral("action-%1").arg(index), ContentActionKind::rewrite));
+        return many;
+    }
+    // The view shown over `presentation`, motion reduced: its strip, none unless it reaches past its edge.
+    QScrollArea* showLongStrip(const Presentation& presentation)
+    {
+        view.setReducesMotion(true);
+        view.setPresentation(presentation);
+        view.show();
+        QCoreApplication::processEvents();
+        auto* strip = view.findChild<QScrollArea*>(QStringLiteral("smart-actions-strip"));
+        return strip && strip->horizontalScrollBar()->maximum() > 0 ? strip : nullptr;
     }
     SmartTranslateHUDViewWidget view;
 };
@@ -635,24 +654,70 @@ TEST_F(SmartTranslateHUDViewWidgetTest, TheStripSaysThatMoreChipsLieBeyondItsEdg
     EXPECT_EQ(hints(), (std::pair { true, false })) << "at the end: more before it";
 }
 
+// A screen reader reads as showing only the chips some of which the strip shows: one scrolled
+// wholly past either edge reads as hidden (with its options' disclosure), one the strip cuts as
+// showing, wherever the strip is scrolled to.
+TEST_F(SmartTranslateHUDViewWidgetTest, OnlyTheChipsInTheStripsViewReadAsShowing)
+{
+    QScrollArea* strip = showLongStrip(manyActions());
+    ASSERT_TRUE(strip) << "the chips reach past the strip";
+    QScrollBar* bar = strip->horizontalScrollBar();
+    const QList<QWidget*> chips = strip->widget()->findChildren<QWidget*>(QStringLiteral("smart-actions-chip-frame"));
+    ASSERT_GT(chips.size(), 12);
+    // A chip is named by its action.
+    const auto misread = [&] {
+        QStringList wrong;
+        for (QWidget* chip : chips) {
+            if (!testing::partsMisreadInView(*strip, { chip }).isEmpty())
+                wrong << chip->property("actionID").toString();
+        }
+        return wrong.join(QStringLiteral(", "));
+    };
+    const auto hidden = [&] { return std::count_if(chips.cbegin(), chips.cend(), [](QWidget* c) { return AccessibleRole::isHidden(*c); }); };
+    for (const int at : { 0, bar->maximum() / 2, bar->maximum() }) {
+        SCOPED_TRACE(at);
+        bar->setValue(at);
+        EXPECT_TRUE(testing::waitUntil([&] { return misread().isEmpty() && hidden() > 0; }, "the chips out of the strip read as hidden"))
+            << misread().toStdString();
+    }
+    EXPECT_TRUE(AccessibleRole::isHidden(*chips.first())) << "the first chip, past the start";
+    // A chip 36 px past the strip's start: hidden; one cut by it: showing.
+    QWidget* second = chips.at(1);
+    bar->setValue(second->mapTo(strip->widget(), QPoint()).x() + second->width() + 36);
+    EXPECT_TRUE(testing::waitUntil([&] { return AccessibleRole::isHidden(*second); }, "the chip 36 px out read as hidden"));
+    bar->setValue(second->mapTo(strip->widget(), QPoint()).x() + second->width() / 2);
+    EXPECT_TRUE(testing::waitUntil([&] { return !AccessibleRole::isHidden(*second) && misread().isEmpty(); }, "the cut chip read as showing"))
+        << misread().toStdString();
+
+    // Tab from the last chip the strip shows onto the first past its end scrolls that one in,
+    // and it reads as showing.
+    bar->setValue(0);
+    ASSERT_TRUE(testing::waitUntil([&] { return misread().isEmpty() && hidden() > 0; }, "the strip back at its start"));
+    const auto past = std::find_if(chips.cbegin() + 1, chips.cend(), [](QWidget* c) { return AccessibleRole::isHidden(*c); });
+    ASSERT_NE(past, chips.cend());
+    const QList<QAbstractButton*> before = (*(past - 1))->findChildren<QAbstractButton*>();
+    ASSERT_FALSE(before.isEmpty());
+    view.activateWindow();
+    before.last()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(view.focusWidget(), before.last());
+    QTest::keyClick(before.last(), Qt::Key_Tab);
+    ASSERT_TRUE((*past)->isAncestorOf(view.focusWidget())) << "Tab reached the next chip";
+    EXPECT_GT(bar->value(), 0) << "scrolled towards it";
+    EXPECT_TRUE(testing::waitUntil([&] { return !AccessibleRole::isHidden(**past) && misread().isEmpty(); }, "the chip Tab reached read as showing"))
+        << misread().toStdString();
+}
+
 // The chips past the strip's edges are reached with the pointer: a click on a chevron scrolls
 // that way and runs nothing under it, the wheel scrolls the strip sideways, and a click on a chip
 // the strip cuts brings it into view first, the next one runs it.
 TEST_F(SmartTranslateHUDViewWidgetTest, ThePointerReachesTheChipsPastTheStripsEdges)
 {
     QStringList ran;
-    Presentation many = draft();
-    for (int index = 0; index < 12; ++index)
-        many.actionOptions.push_back(item(QStringLiteral("action-%1").arg(index), ContentActionKind::rewrite));
+    Presentation many = manyActions();
     many.onActionExecute = [&](const ContentActionPresentationItem& run) { ran << run.definition.id; };
-    view.setReducesMotion(true);
-    view.setPresentation(many);
-    view.show();
-    QCoreApplication::processEvents();
-    auto* strip = view.findChild<QScrollArea*>(QStringLiteral("smart-actions-strip"));
-    ASSERT_TRUE(strip);
+    QScrollArea* strip = showLongStrip(many);
+    ASSERT_TRUE(strip) << "the chips reach past the strip";
     QScrollBar* bar = strip->horizontalScrollBar();
-    ASSERT_GT(bar->maximum(), 0) << "the chips reach past the strip";
     bar->setValue(0);
 
     auto* after = view.findChild<QWidget*>(QStringLiteral("smart-actions-strip-more-after"));

@@ -617,10 +617,14 @@ TEST_F(VoiceCommandEndToEnd, ASpokenCommandsPreviewIsShownInThePanelAndEscapeClo
 // A desktop without a keyring (so each start signs a new guest up): the preview's record cannot
 // be sealed, so the plan cannot be created safely. The panel says why on its status line in the
 // person's language, the create button is off, and Space on it sends nothing to the planner.
+// An edit then is not kept either, and the line still names the keyring, not a save gone wrong.
 struct NoKeyringPreview {
     const char* language;
     const char* createButton;
     const char* reason;
+    const char* selectForCreation;
+    const char* changesNotSaved;
+    const char* retrySave;
 };
 
 void PrintTo(const NoKeyringPreview& each, std::ostream* out)
@@ -662,11 +666,26 @@ TEST_P(VoiceCommandWithoutAKeyring, ThePreviewSaysTheKeyringIsMissingAndCreatesN
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
     settle(std::chrono::milliseconds(1500));
     EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 0) << session->backend().output().right(2000).toStdString();
+
+    // The note left out of the plan: that edit's draft cannot be sealed either, and the footer
+    // offers the save again.
+    const QString cancel = param.language == QLatin1String("japanese") ? QStringLiteral("\u30AD\u30E3\u30F3\u30BB\u30EB") : QStringLiteral("Cancel");
+    const QString select = QString::fromUtf8(param.selectForCreation);
+    ASSERT_NO_FATAL_FAILURE(tabUntilFocused([&](const QString& name, const QString&) { return name.startsWith(select); }, "the note's check box", cancel));
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    const QString retrySave = QString::fromUtf8(param.retrySave);
+    const bool offeredAgain = waitUntil([&] { return accessibleNamed(retrySave); }, qPrintable(retrySave));
+    picturePanel(QStringLiteral("without-a-keyring-edited-%1").arg(QLatin1String(param.language)));
+    ASSERT_TRUE(offeredAgain) << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(accessibleNamed(reason)) << reason.toStdString() << " after the edit; the panel reads "
+                                         << (accessibleNamed(QString::fromUtf8(param.changesNotSaved)) ? param.changesNotSaved : "something else");
+    EXPECT_FALSE(accessibleNamed(QString::fromUtf8(param.changesNotSaved)));
 }
 
 INSTANTIATE_TEST_SUITE_P(InTwoLanguages, VoiceCommandWithoutAKeyring,
-    ::testing::Values(NoKeyringPreview { "english", "Create 1 item", "No keyring is running" },
-        NoKeyringPreview { "japanese", "1\u4EF6\u3092\u4F5C\u6210", "\u30AD\u30FC\u30EA\u30F3\u30B0\u304C\u52D5\u4F5C\u3057\u3066\u3044\u307E\u305B\u3093" }),
+    ::testing::Values(NoKeyringPreview { "english", "Create 1 item", "No keyring is running", "Select for creation", "Changes not saved", "Retry save" },
+        NoKeyringPreview { "japanese", "1\u4EF6\u3092\u4F5C\u6210", "\u30AD\u30FC\u30EA\u30F3\u30B0\u304C\u52D5\u4F5C\u3057\u3066\u3044\u307E\u305B\u3093",
+            "\u4F5C\u6210\u5BFE\u8C61\u306B\u9078\u629E", "\u5909\u66F4\u672A\u4FDD\u5B58", "\u4FDD\u5B58\u3092\u518D\u8A66\u884C" }),
     [](const ::testing::TestParamInfo<NoKeyringPreview>& info) { return std::string(info.param.language); });
 
 // A command the planner finds nothing to do in: no panel opens, and the person is told so on the

@@ -466,6 +466,23 @@ TEST(VoiceCommandPreviewPanelModel, TheStatusLineWordsTheStoresStateWithoutTextO
              s.setRecordSaveFailure(VoiceCommandPreviewRecoveryStoreError::file(QStringLiteral("No space left on device")));
          }, "Confirmation failed" },
         { "draft error", [](VoiceCommandPreviewStore& s) { s.setError(Error::draftPersistenceFailed); }, "Changes not saved" },
+        // An edit the keyring kept from being saved is told by the keyring, as the first save.
+        { "edit unsaved, no keyring", [](VoiceCommandPreviewStore& s) {
+             s.setDraftSaveFailure(VoiceCommandPreviewRecoveryStoreError::of(VoiceCommandPreviewRecoveryError::keychain(-25291)));
+         }, "No keyring is running" },
+        { "edit unsaved, keyring locked", [](VoiceCommandPreviewStore& s) {
+             s.setDraftSaveFailure(VoiceCommandPreviewRecoveryStoreError::of(VoiceCommandPreviewRecoveryError::keychain(-25293)));
+         }, "Keyring locked" },
+        { "edit unsaved, keyring failed otherwise", [](VoiceCommandPreviewStore& s) {
+             s.setDraftSaveFailure(VoiceCommandPreviewRecoveryStoreError::of(VoiceCommandPreviewRecoveryError::keychain(-25312)));
+         }, "Changes not saved" },
+        { "edit not written to its file", [](VoiceCommandPreviewStore& s) {
+             s.setDraftSaveFailure(VoiceCommandPreviewRecoveryStoreError::file(QStringLiteral("No space left on device")));
+         }, "Changes not saved" },
+        { "edit unsaved for the keyring, then another error", [](VoiceCommandPreviewStore& s) {
+             s.setDraftSaveFailure(VoiceCommandPreviewRecoveryStoreError::of(VoiceCommandPreviewRecoveryError::keychain(-25291)));
+             s.setError(Error::draftPersistenceFailed);
+         }, "Changes not saved" },
         { "authorization", [](VoiceCommandPreviewStore& s) { s.setError(Error::authorizationFailed); }, "Reconnect" },
         { "connection", [](VoiceCommandPreviewStore& s) { s.setError(Error::connectionRecoveryFailed); }, "Connection incomplete" },
         { "over the limit", [](VoiceCommandPreviewStore&) {}, "Up to 10 items per batch. Deselect some or split the list.", "over_limit" },

@@ -66,8 +66,9 @@ std::optional<QString> message(const VoiceCommandPreviewStore& store, InterfaceL
     case State::failed:
         break;
     }
+    // An edit not kept for want of the keyring is told by the keyring, not as a save gone wrong.
     if (store.hasDraftPersistenceFailure())
-        return say(kChangesNotSaved);
+        return keyringInTheWay(store, language).value_or(*say(kChangesNotSaved));
     if (const std::optional<VoiceCommandPreviewUIError> error = store.error()) {
         switch (*error) {
         case VoiceCommandPreviewUIError::recoveryFailed:
@@ -85,7 +86,7 @@ std::optional<QString> message(const VoiceCommandPreviewStore& store, InterfaceL
                 return std::nullopt;
             return VoiceCommandPreviewCopy::text(VoiceCommandPreviewCopy::Key::connectionFailed, language);
         case VoiceCommandPreviewUIError::draftPersistenceFailed:
-            return say(kChangesNotSaved);
+            return keyringInTheWay(store, language).value_or(*say(kChangesNotSaved));
         case VoiceCommandPreviewUIError::authorizationFailed:
             return say(kReconnect);
         }

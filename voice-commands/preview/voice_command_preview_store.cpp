@@ -310,7 +310,18 @@ void VoiceCommandPreviewStore::setError(std::optional<VoiceCommandPreviewUIError
 
 void VoiceCommandPreviewStore::setRecordSaveFailure(const VoiceCommandPreviewRecoveryStoreError& failure)
 {
-    m_error = VoiceCommandPreviewUIError::recoveryFailed;
+    setSaveFailure(VoiceCommandPreviewUIError::recoveryFailed, failure);
+}
+
+void VoiceCommandPreviewStore::setDraftSaveFailure(const VoiceCommandPreviewRecoveryStoreError& failure)
+{
+    m_hasDraftPersistenceFailure = true;
+    setSaveFailure(VoiceCommandPreviewUIError::draftPersistenceFailed, failure);
+}
+
+void VoiceCommandPreviewStore::setSaveFailure(VoiceCommandPreviewUIError error, const VoiceCommandPreviewRecoveryStoreError& failure)
+{
+    m_error = error;
     m_recordKeyringStatus.reset();
     if (failure.kind == VoiceCommandPreviewRecoveryStoreError::Kind::recovery
         && failure.recovery.errorCase == VoiceCommandPreviewRecoveryError::Case::keychain)
@@ -375,8 +386,7 @@ QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> VoiceCommandPrevie
     if (!isCurrent())
         co_return cancelled;
     if (!saved) {
-        self->m_hasDraftPersistenceFailure = true;
-        self->setError(VoiceCommandPreviewUIError::draftPersistenceFailed);
+        self->setDraftSaveFailure(saved.error());
         co_return Unexpected { DraftPersistenceFailure { DraftPersistenceFailure::Kind::storage, VoiceCommandPreviewUIError::draftPersistenceFailed, saved.error() } };
     }
     self->m_hasDraftPersistenceFailure = false;
@@ -389,8 +399,10 @@ QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> VoiceCommandPrevie
         self->m_requestCorrection.reset();
         self->m_receivedRequestCorrection.reset();
     }
-    if (self->m_error == VoiceCommandPreviewUIError::draftPersistenceFailed)
+    if (self->m_error == VoiceCommandPreviewUIError::draftPersistenceFailed) {
         self->m_error.reset();
+        self->m_recordKeyringStatus.reset();
+    }
     emit self->changed();
     co_return Done {};
 }

@@ -274,11 +274,14 @@ public:
     const QList<VoiceCommandPreviewAttentionItem>& notCreatedAttentionItems() const { return m_notCreatedAttentionItems; }
     const QList<VoiceCommandSourceInput>& retainedSourceInputs() const { return m_retainedSourceInputs; }
     std::optional<VoiceCommandPreviewUIError> error() const { return m_error; }
-    // The keyring's status when the session's record could not be sealed for want of its key,
-    // while that failure is `error`: a panel can then say what stands in the way.
+    // The keyring's status when the session's record (its first save or a draft saved after an
+    // edit) could not be sealed for want of its key, while that failure is `error`: a panel can
+    // then say what stands in the way.
     std::optional<qint32> recordKeyringStatus() const
     {
-        return m_error == VoiceCommandPreviewUIError::recoveryFailed ? m_recordKeyringStatus : std::nullopt;
+        return m_error == VoiceCommandPreviewUIError::recoveryFailed || m_error == VoiceCommandPreviewUIError::draftPersistenceFailed
+            ? m_recordKeyringStatus
+            : std::nullopt;
     }
     ConfirmState confirmState() const { return m_confirmState; }
     std::optional<ConfirmationStage> confirmationStage() const { return m_confirmationStage; }
@@ -314,6 +317,9 @@ public:
     // The session's record was not written: `recoveryFailed`, with the keyring's status when the
     // key that seals it could not be had.
     void setRecordSaveFailure(const VoiceCommandPreviewRecoveryStoreError& failure);
+    // The draft saved after an edit was not written: flagged, `draftPersistenceFailed`, with the
+    // keyring's status as above.
+    void setDraftSaveFailure(const VoiceCommandPreviewRecoveryStoreError& failure);
     void setRequalification(std::optional<VoiceCommandPreviewRequalification> requalification);
     void setRequestCorrection(std::optional<VoiceCommandPendingRequestCorrection> correction);
     void setSubmission(std::optional<VoiceCommandConfirmPreviewRequest> submission);
@@ -329,6 +335,9 @@ signals:
 
 private:
     void resetSessionState();
+    // A save that did not reach the file: `error`, with the keyring's status when the key that
+    // seals the record could not be had.
+    void setSaveFailure(VoiceCommandPreviewUIError error, const VoiceCommandPreviewRecoveryStoreError& failure);
     // What every session start and end drops first: the pending correction, the generation
     // (renewed), the draft flags and what requalification and confirmation received.
     void dropPendingWork();

@@ -92,6 +92,7 @@ TEST_F(VoiceCommandPreviewDraftPersistenceTest, AFailedNewestSaveIsFlaggedUntilA
     EXPECT_EQ(failed.error().storageError, VoiceCommandPreviewRecoveryStoreError::of(VoiceCommandPreviewRecoveryError::keychain(-25293)));
     EXPECT_TRUE(store.hasDraftPersistenceFailure());
     EXPECT_EQ(store.error(), VoiceCommandPreviewUIError::draftPersistenceFailed);
+    EXPECT_EQ(store.recordKeyringStatus(), -25293) << "the locked keyring that kept the edit from being saved";
     EXPECT_TRUE(store.canEdit());
     EXPECT_TRUE(store.canRetryDraftPersistence());
 
@@ -102,6 +103,7 @@ TEST_F(VoiceCommandPreviewDraftPersistenceTest, AFailedNewestSaveIsFlaggedUntilA
     EXPECT_FALSE(store.isRetryingDraftPersistence());
     EXPECT_FALSE(store.hasDraftPersistenceFailure());
     EXPECT_FALSE(store.error());
+    EXPECT_FALSE(store.recordKeyringStatus());
 }
 
 TEST_F(VoiceCommandPreviewDraftPersistenceTest, ASaveThatEndsAfterTheSessionChangesNothing)

@@ -842,10 +842,7 @@ std::vector<std::uint32_t> placesKeysyms(const std::array<std::uint32_t, 8>& pla
 // Whether a key's core symbols are some of `keysyms` and nothing else (and at least one).
 bool rowGivesOnly(const std::vector<std::uint32_t>& row, const std::vector<std::uint32_t>& keysyms)
 {
-    return std::any_of(row.begin(), row.end(), [](std::uint32_t keysym) { return keysym != XCB_NO_SYMBOL; })
-        && std::all_of(row.begin(), row.end(), [&](std::uint32_t keysym) {
-               return keysym == XCB_NO_SYMBOL || std::find(keysyms.begin(), keysyms.end(), keysym) != keysyms.end();
-           });
+    return SyntheticKeymapEmergency::rowGivesOnly(row.data(), row.size(), keysyms.data(), keysyms.size());
 }
 
 } // namespace

@@ -1149,6 +1149,12 @@ void XTestSyntheticKeyboard::putBackKeysLocked(std::vector<std::uint16_t> keyCod
             setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
     }
     syncLocked();
+    // The connection closed under the put-back (a caught signal's handler has the server close
+    // it first): none of it may have landed. The keys stay noted for the handler and in the
+    // record for the next start, each of which puts back a key that still gives only ours;
+    // forgotten here, a key the handler did not take would stay remapped for good.
+    if (xcb_connection_has_error(m_connection))
+        return;
     for (std::uint16_t keyCode : keyCodes) {
         m_remapped.erase(keyCode);
         m_originalSymbolMaps.erase(keyCode);

@@ -2444,6 +2444,21 @@ public:
         waitFor(held, [&] { return m_changed || m_typingReturned; });
     }
 
+    // The typing let go on and the keyboard ended: every put-back it makes has been tried.
+    void endKeyboard()
+    {
+        end();
+        m_keyboard.reset();
+    }
+
+    // The record's file and its document, as the keyboard left it.
+    QString recordFile() const
+    {
+        const QStringList names = QDir(m_records.path()).entryList({QStringLiteral("*.json")}, QDir::Files);
+        return names.isEmpty() ? QString() : QDir(m_records.path()).filePath(names.first());
+    }
+    QString recordsFolder() const { return m_records.path(); }
+
     void end()
     {
         {
@@ -2572,6 +2587,51 @@ TEST_F(XTestSyntheticKeyboardTest, ACaughtSignalLeavesAKeyThatALayoutGaveASymbol
         EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingWithTheLayout);
         SyntheticKeymapEmergency::resetForTesting();
     }
+}
+
+// The server closed a typist's connection under it with a key remapped (as a caught signal's
+// handler has it closed first, before the typist's own put-back): the typist cannot put the key
+// back, and a record that forgot it would leave the next start nothing to put back.
+TEST_F(XTestSyntheticKeyboardTest, AKeyATypistCouldNotPutBackAsItsConnectionClosedIsPutBackByTheNextStart)
+{
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    ASSERT_FALSE(mappingBefore.empty());
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+
+    RemapHeldAtStep typing(display(), XTestSyntheticKeyboard::RemapStep::changed);
+    ASSERT_TRUE(typing.reachedStep()) << "the typing remapped no key";
+    ASSERT_NE(keyboardMappingOnDisplay(display()), mappingBefore);
+    QFile file(typing.recordFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::uint32_t client = std::uint32_t(QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("client")).toInteger());
+    file.close();
+    ASSERT_NE(client, 0u);
+    xcb_connection_t* closer = xcb_connect(display().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(closer));
+    xcb_kill_client(closer, client);
+    std::free(xcb_get_input_focus_reply(closer, xcb_get_input_focus(closer), nullptr));
+    xcb_disconnect(closer);
+    typing.endKeyboard();
+    ASSERT_NE(keyboardMappingOnDisplay(display()), mappingBefore) << "put back on a closed connection";
+
+    // The record as a process that ended leaves it, for the next start.
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no record left";
+    QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    record.insert(QStringLiteral("pid"), endedPid);
+    record.insert(QStringLiteral("started"), QStringLiteral("1"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(record).toJson(QJsonDocument::Compact));
+    file.close();
+    XTestSyntheticKeyboard::Options options;
+    options.journalFolder = typing.recordsFolder();
+    XTestSyntheticKeyboard next(nullptr, display(), options);
+    ASSERT_TRUE(next.isAvailable());
+    EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore) << "a key left remapped with no record of it";
 }
 
 // Whether the display answers a round trip of `connection` within `patience`: a server grabbed

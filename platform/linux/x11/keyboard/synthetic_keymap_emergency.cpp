@@ -221,11 +221,9 @@ bool awaitReply(int descriptor, std::uint16_t sequence, long deadline, unsigned 
 unsigned char keymapMappingReply[32 + 256 * 64 * 4];
 std::atomic_flag keymapMappingReplyTaken = ATOMIC_FLAG_INIT;
 
-// Whether the key still gives a symbol the keyboard put on it, in a GetKeyboardMapping reply from
-// `first`: a layout loaded since gives it symbols of its own, none of ours, which a put-back
-// would wipe. Any of ours is enough: the server may add symbols of its own to a key's core row
-// (another case of a letter), and a key left ours for good is the worse fault. True where it
-// cannot be told.
+// Whether the key still gives only symbols the keyboard put on it, in a GetKeyboardMapping reply
+// from `first`: a layout loaded since gives it symbols of its own, which a put-back would wipe.
+// True where it cannot be told.
 bool stillOurs(const Slot& slot, int keyCode, const unsigned char* reply, std::size_t size, int first)
 {
     const std::uint8_t count = slot.oursCount[keyCode].load();
@@ -235,15 +233,9 @@ bool stillOurs(const Slot& slot, int keyCode, const unsigned char* reply, std::s
     const std::size_t at = 32 + std::size_t(keyCode - first) * perKey * 4;
     if (perKey == 0 || at + perKey * 4 > size)
         return true;
-    for (std::size_t place = 0; place < perKey; ++place) {
-        std::uint32_t keysym = 0;
-        std::memcpy(&keysym, reply + at + place * 4, sizeof keysym);
-        for (std::uint8_t index = 0; keysym != 0 && index < count; ++index) {
-            if (slot.ours[keyCode][index] == keysym)
-                return true;
-        }
-    }
-    return false;
+    std::uint32_t row[255];
+    std::memcpy(row, reply + at, perKey * 4);
+    return rowGivesOnly(row, perKey, slot.ours[keyCode], count);
 }
 
 void putBackEverything()
@@ -485,6 +477,19 @@ void noteLocks(int slot, const std::vector<std::uint8_t>& restoreRequest)
         return;
     std::memcpy(into.locksRequest, restoreRequest.data(), restoreRequest.size());
     into.locksLength.store(std::uint8_t(restoreRequest.size()));
+}
+
+bool rowGivesOnly(const std::uint32_t* row, std::size_t rowSize, const std::uint32_t* ours, std::size_t oursCount)
+{
+    bool any = false;
+    for (std::size_t place = 0; place < rowSize; ++place) {
+        if (row[place] == 0)
+            continue;
+        any = true;
+        if (std::find(ours, ours + oursCount, row[place]) == ours + oursCount)
+            return false;
+    }
+    return any;
 }
 
 bool terminationRequested()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -56,6 +57,13 @@ void noteBack(int slot, std::uint16_t keyCode);
 void noteLocks(int slot, const std::vector<std::uint8_t>& restoreRequest);
 
 bool terminationRequested();
+
+// Whether a key's core row gives some of `ours` and nothing else (and at least one symbol): the
+// one rule of every put-back, a caught signal's, the typing's own and the next start's. The
+// server's core row of a key holds what was put on it and no symbol of its own (a one-group
+// key's first group is repeated as its second, ours again), so a symbol outside `ours` is a
+// layout's, given since, which a put-back would wipe. Safe in a signal handler.
+bool rowGivesOnly(const std::uint32_t* row, std::size_t rowSize, const std::uint32_t* ours, std::size_t oursCount);
 
 // For tests that place a keyboard's remap among the handler's steps: `hook` (none: no hook) is
 // called at each step of the way out; `runForTesting` does what a caught signal does before

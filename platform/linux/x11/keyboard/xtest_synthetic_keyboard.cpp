@@ -842,10 +842,7 @@ std::vector<std::uint32_t> placesKeysyms(const std::array<std::uint32_t, 8>& pla
 // Whether a key's core symbols are some of `keysyms` and nothing else (and at least one).
 bool rowGivesOnly(const std::vector<std::uint32_t>& row, const std::vector<std::uint32_t>& keysyms)
 {
-    return std::any_of(row.begin(), row.end(), [](std::uint32_t keysym) { return keysym != XCB_NO_SYMBOL; })
-        && std::all_of(row.begin(), row.end(), [&](std::uint32_t keysym) {
-               return keysym == XCB_NO_SYMBOL || std::find(keysyms.begin(), keysyms.end(), keysym) != keysyms.end();
-           });
+    return SyntheticKeymapEmergency::rowGivesOnly(row.data(), row.size(), keysyms.data(), keysyms.size());
 }
 
 } // namespace
@@ -1152,6 +1149,12 @@ void XTestSyntheticKeyboard::putBackKeysLocked(std::vector<std::uint16_t> keyCod
             setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
     }
     syncLocked();
+    // The connection closed under the put-back (a caught signal's handler has the server close
+    // it first): none of it may have landed. The keys stay noted for the handler and in the
+    // record for the next start, each of which puts back a key that still gives only ours;
+    // forgotten here, a key the handler did not take would stay remapped for good.
+    if (xcb_connection_has_error(m_connection))
+        return;
     for (std::uint16_t keyCode : keyCodes) {
         m_remapped.erase(keyCode);
         m_originalSymbolMaps.erase(keyCode);

@@ -2422,18 +2422,17 @@ public:
         return m_atStep;
     }
 
-    // The key the typing remaps, as its record names it once it is on the disk.
+    // The key the typing remaps, and the first symbol it puts there, as its record names them
+    // once it is on the disk.
     std::optional<std::uint16_t> keyInRecord() const
     {
-        for (const QString& name : QDir(m_records.path()).entryList({QStringLiteral("*.json")}, QDir::Files)) {
-            QFile file(QDir(m_records.path()).filePath(name));
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QJsonArray keys = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("keys")).toArray();
-            if (!keys.isEmpty())
-                return std::uint16_t(keys.first().toObject().value(QStringLiteral("keyCode")).toInt());
-        }
-        return std::nullopt;
+        const QJsonObject key = firstKeyInRecord();
+        return key.isEmpty() ? std::nullopt : std::optional(std::uint16_t(key.value(QStringLiteral("keyCode")).toInt()));
+    }
+    std::optional<std::uint32_t> keysymInRecord() const
+    {
+        const QJsonObject key = firstKeyInRecord();
+        return key.isEmpty() ? std::nullopt : std::optional(std::uint32_t(key.value(QStringLiteral("keysym")).toInteger()));
     }
 
     // Lets the typing go on until the server has carried out its change, or it gave it up.
@@ -2444,6 +2443,21 @@ public:
         m_moved.notify_all();
         waitFor(held, [&] { return m_changed || m_typingReturned; });
     }
+
+    // The typing let go on and the keyboard ended: every put-back it makes has been tried.
+    void endKeyboard()
+    {
+        end();
+        m_keyboard.reset();
+    }
+
+    // The record's file and its document, as the keyboard left it.
+    QString recordFile() const
+    {
+        const QStringList names = QDir(m_records.path()).entryList({QStringLiteral("*.json")}, QDir::Files);
+        return names.isEmpty() ? QString() : QDir(m_records.path()).filePath(names.first());
+    }
+    QString recordsFolder() const { return m_records.path(); }
 
     void end()
     {
@@ -2458,6 +2472,19 @@ public:
     }
 
 private:
+    QJsonObject firstKeyInRecord() const
+    {
+        for (const QString& name : QDir(m_records.path()).entryList({QStringLiteral("*.json")}, QDir::Files)) {
+            QFile file(QDir(m_records.path()).filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QJsonArray keys = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("keys")).toArray();
+            if (!keys.isEmpty())
+                return keys.first().toObject();
+        }
+        return {};
+    }
+
     template <typename Condition>
     bool waitFor(std::unique_lock<std::mutex>& held, Condition condition)
     {
@@ -2522,32 +2549,89 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyRemappedWhileACaughtSignalPutsTheKeysBack
 }
 
 // A layout loaded while a caught signal finds a key noted as remapped whose change had not gone
-// out (a symbol of the layout's on it now): the handler leaves the layout's symbol there.
+// out (a symbol of the layout's on it now): the handler leaves the layout's symbols there, also
+// where the layout's row happens to hold the typing's own symbol beside one of its own. The
+// server adds no symbol of its own to the row of a key the typing remapped, so a symbol not the
+// typing's is always another client's.
 TEST_F(XTestSyntheticKeyboardTest, ACaughtSignalLeavesAKeyThatALayoutGaveASymbolSinceAsTheLayoutHasIt)
 {
     const auto cleanUp = qScopeGuard([] { SyntheticKeymapEmergency::resetForTesting(); });
-    RemapHeldAtStep typing(display(), XTestSyntheticKeyboard::RemapStep::noted);
-    ASSERT_TRUE(typing.reachedStep()) << "the typing remapped no key";
-    const std::optional<std::uint16_t> key = typing.keyInRecord();
-    ASSERT_TRUE(key);
-    xcb_connection_t* layout = xcb_connect(display().constData(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(layout));
-    const auto disconnect = qScopeGuard([&] {
-        const xcb_keysym_t none[2] = {XCB_NO_SYMBOL, XCB_NO_SYMBOL};
-        xcb_change_keyboard_mapping(layout, 1, std::uint8_t(*key), 2, none);
+    const struct {
+        const char* name;
+        bool keepsOurs;
+    } cases[] = {{"the layout's backslash and bar", false}, {"the typing's symbol and the layout's backslash", true}};
+    for (const auto& layoutGives : cases) {
+        SCOPED_TRACE(layoutGives.name);
+        RemapHeldAtStep typing(display(), XTestSyntheticKeyboard::RemapStep::noted);
+        ASSERT_TRUE(typing.reachedStep()) << "the typing remapped no key";
+        const std::optional<std::uint16_t> key = typing.keyInRecord();
+        const std::optional<std::uint32_t> ours = typing.keysymInRecord();
+        ASSERT_TRUE(key && ours && *ours != 0);
+        xcb_connection_t* layout = xcb_connect(display().constData(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(layout));
+        const auto disconnect = qScopeGuard([&] {
+            const xcb_keysym_t none[2] = {XCB_NO_SYMBOL, XCB_NO_SYMBOL};
+            xcb_change_keyboard_mapping(layout, 1, std::uint8_t(*key), 2, none);
+            std::free(xcb_get_input_focus_reply(layout, xcb_get_input_focus(layout), nullptr));
+            xcb_disconnect(layout);
+        });
+        // The JIS layout's backslash on what was a spare key.
+        const xcb_keysym_t given[2] = {layoutGives.keepsOurs ? *ours : xcb_keysym_t(0x5c), xcb_keysym_t(layoutGives.keepsOurs ? 0x5c : 0x7c)};
+        xcb_change_keyboard_mapping(layout, 1, std::uint8_t(*key), 2, given);
         std::free(xcb_get_input_focus_reply(layout, xcb_get_input_focus(layout), nullptr));
-        xcb_disconnect(layout);
-    });
-    // The JIS layout's backslash on what was a spare key.
-    const xcb_keysym_t given[2] = {0x5c, 0x7c};
-    xcb_change_keyboard_mapping(layout, 1, std::uint8_t(*key), 2, given);
-    std::free(xcb_get_input_focus_reply(layout, xcb_get_input_focus(layout), nullptr));
-    const std::vector<std::uint32_t> mappingWithTheLayout = keyboardMappingOnDisplay(display());
+        const std::vector<std::uint32_t> mappingWithTheLayout = keyboardMappingOnDisplay(display());
 
-    SyntheticKeymapEmergency::runForTesting();
-    EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingWithTheLayout) << "the layout's symbol wiped";
-    typing.end();
-    EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingWithTheLayout);
+        SyntheticKeymapEmergency::runForTesting();
+        EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingWithTheLayout) << "the layout's symbol wiped";
+        typing.end();
+        EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingWithTheLayout);
+        SyntheticKeymapEmergency::resetForTesting();
+    }
+}
+
+// The server closed a typist's connection under it with a key remapped (as a caught signal's
+// handler has it closed first, before the typist's own put-back): the typist cannot put the key
+// back, and a record that forgot it would leave the next start nothing to put back.
+TEST_F(XTestSyntheticKeyboardTest, AKeyATypistCouldNotPutBackAsItsConnectionClosedIsPutBackByTheNextStart)
+{
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    ASSERT_FALSE(mappingBefore.empty());
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+
+    RemapHeldAtStep typing(display(), XTestSyntheticKeyboard::RemapStep::changed);
+    ASSERT_TRUE(typing.reachedStep()) << "the typing remapped no key";
+    ASSERT_NE(keyboardMappingOnDisplay(display()), mappingBefore);
+    QFile file(typing.recordFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::uint32_t client = std::uint32_t(QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("client")).toInteger());
+    file.close();
+    ASSERT_NE(client, 0u);
+    xcb_connection_t* closer = xcb_connect(display().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(closer));
+    xcb_kill_client(closer, client);
+    std::free(xcb_get_input_focus_reply(closer, xcb_get_input_focus(closer), nullptr));
+    xcb_disconnect(closer);
+    typing.endKeyboard();
+    ASSERT_NE(keyboardMappingOnDisplay(display()), mappingBefore) << "put back on a closed connection";
+
+    // The record as a process that ended leaves it, for the next start.
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no record left";
+    QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    record.insert(QStringLiteral("pid"), endedPid);
+    record.insert(QStringLiteral("started"), QStringLiteral("1"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(record).toJson(QJsonDocument::Compact));
+    file.close();
+    XTestSyntheticKeyboard::Options options;
+    options.journalFolder = typing.recordsFolder();
+    XTestSyntheticKeyboard next(nullptr, display(), options);
+    ASSERT_TRUE(next.isAvailable());
+    EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore) << "a key left remapped with no record of it";
 }
 
 // Whether the display answers a round trip of `connection` within `patience`: a server grabbed

@@ -216,10 +216,27 @@ void StudioAgentsPage::rebuild()
     column->addWidget(resources(m_body));
     // Under a thousand cards the resources sit a hundred thousand pixels down, and the hero above
     // them when the cards are scrolled through: read as showing there, a screen reader offered
-    // them as on screen. The section's own cards are read by the section.
+    // them as on screen. The section's own cards are read by the section. The hero's two cards
+    // and the resources' title and card are parts each, not the row or block that holds them.
     new PartsInView(*m_body, [body = m_body, panel] {
-        QList<QWidget*> parts = body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        parts.removeAll(panel);
+        QList<QWidget*> parts;
+        for (QWidget* child : body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child == panel)
+                continue;
+            if (child->objectName() == QLatin1String("studio.overview")) {
+                // A card's title and button, its content and the content's lines are parts too:
+                // scrolled up, the card's foot stays in view with its title line a row above it.
+                for (QWidget* card : child->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                    parts << card;
+                    for (QWidget* inner : card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                        parts << inner << inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+                }
+            } else if (child->objectName() == QLatin1String("studio.resources")) {
+                parts << child->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            } else {
+                parts << child;
+            }
+        }
         return parts;
     });
     layout()->addWidget(m_body);
@@ -318,6 +335,7 @@ QWidget* StudioAgentsPage::resources(QWidget* parent)
     const TarvoPaletteValues& palette = TarvoPalette::shared().current();
     const InterfaceLanguage language = m_root.language();
     auto* block = new QWidget(parent);
+    block->setObjectName(QStringLiteral("studio.resources"));
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(30);

@@ -194,8 +194,27 @@ private:
     StudioFillPace m_pace;
     // A card's footer (its buttons and kind) is a part of its own, as on Discover, whose card
     // this is: a card barely in view would read its footer a row's height out of view as showing.
+    // The section titles, the notice and the custom assistants' heading and empty text are
+    // parts too: below a screenful of cards, or below a short window, they read as on screen.
     PartsInView m_cardsInView { *this, [this] {
         QList<QWidget*> parts;
+        QList<QWidget*> hosts;
+        for (const Grid& grid : std::as_const(m_grids))
+            hosts << grid.host;
+        const auto pageParts = [&](QWidget* holder, bool withLines) {
+            for (QWidget* child : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (hosts.contains(child) || child == m_custom)
+                    continue;
+                parts << child;
+                // The empty text's two lines each: its margin reaches past them.
+                if (withLines)
+                    parts << child->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            }
+        };
+        if (m_body)
+            pageParts(m_body, false);
+        if (m_custom)
+            pageParts(m_custom, true);
         for (const Grid& grid : std::as_const(m_grids)) {
             for (QWidget* card : std::as_const(grid.cards)) {
                 parts << card;

@@ -299,6 +299,100 @@ TEST_F(StudioAgentsPageTest, TheHeroAndTheResourcesReadAsShowingOnlyInThePagesVi
         "scrolled to the end: the Resources shown, the hero hidden"));
 }
 
+// Every region of the page, Discover and Mine, at the small windows a screen reader met them in:
+// a control reads as showing (no part it lies in read as hidden) exactly while some of it is in
+// the page's view, at every scroll offset through the hero, after the hero is made again for a
+// new name while scrolled past it, and at the end. The hero's row reached past its cards, and
+// Mine's headings and empty text were read wherever they lay.
+TEST_F(StudioAgentsPageTest, EveryRegionOfThePageReadsAsShowingOnlyWhileInThePagesView)
+{
+    const auto readShowing = [&](QWidget* widget) {
+        for (QWidget* up = widget; up && up != page(); up = up->parentWidget()) {
+            if (QAccessible::queryAccessibleInterface(up)->state().invisible)
+                return false;
+        }
+        return true;
+    };
+    for (const AgentsSection section : { AgentsSection::discover, AgentsSection::mine }) {
+        SCOPED_TRACE(int(section));
+        if (section == AgentsSection::mine) {
+            // A few items on Mine, so that its sections lie over the custom assistants' empty text.
+            loadBulk(12);
+            ExpressionWorkspace added = workspace();
+            for (int i = 0; i < 6; ++i) {
+                AddedOfficialItem item;
+                item.officialID = QStringLiteral("official.bulk_%1").arg(i);
+                item.addedAt = QDateTime::currentDateTimeUtc();
+                added.discover.added.insert(item.officialID, item);
+            }
+            hub->userData().setWorkspace(added);
+        }
+        root->setAgentsSection(section);
+        root->selectPage(TarvoPage::agents);
+        showView();
+        view->resize(section == AgentsSection::discover ? QSize(1080, 680) : QSize(1120, 720));
+        QScrollArea* area = view->pageScrollArea();
+        QScrollBar* bar = area->verticalScrollBar();
+        ASSERT_TRUE(waitUntil([&] {
+            return page() && (section == AgentsSection::mine || (page()->discoverView() && page()->discoverView()->cardsComplete()))
+                && bar->maximum() > 0;
+        }, "the Studio page laid out"));
+        const auto watched = [&] {
+            QList<QWidget*> widgets;
+            for (const char* name : { "studio.overview.profile", "studio.overview.connections", "studio.connectedApps",
+                     "studio.resources.dictionary", "studio.resources.dictionary.open", "studio.mine.createAgent",
+                     "studio.mine.section.officialAgents", "studio.mine.section.extensions" }) {
+                if (auto* widget = page()->findChild<QWidget*>(QString::fromLatin1(name)); widget && widget->isVisible())
+                    widgets << widget;
+            }
+            for (auto* overview : page()->findChildren<StudioOverviewCard*>()) {
+                if (overview->isVisible())
+                    widgets << overview->actionButton() << overview->titleLabel();
+            }
+            if (auto* empty = page()->findChild<QWidget*>(QStringLiteral("studio.mine.customEmpty")))
+                widgets << empty->findChildren<QWidget*>();
+            return widgets;
+        };
+        const auto misread = [&] {
+            QStringList wrong;
+            for (QWidget* widget : watched()) {
+                const QRect placed(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+                if (readShowing(widget) != area->viewport()->rect().intersects(placed)) {
+                    const QString name = widget->objectName().isEmpty() ? widget->accessibleName() : widget->objectName();
+                    wrong << QStringLiteral("%1 at %2").arg(name).arg(placed.y());
+                }
+            }
+            return wrong;
+        };
+        // The hero made again for the long catalog shows with the page.
+        const QList<StudioOverviewCard*> hero = page()->findChildren<StudioOverviewCard*>();
+        ASSERT_EQ(hero.size(), 2);
+        for (StudioOverviewCard* card : hero)
+            ASSERT_TRUE(card->isVisible()) << card->objectName().toStdString();
+        ASSERT_GE(watched().size(), section == AgentsSection::discover ? 9 : 12);
+        for (int offset = 0; offset <= std::min(bar->maximum(), 600); offset += 10) {
+            bar->setValue(offset);
+            ASSERT_TRUE(waitUntil([&] { return misread().isEmpty(); }, "each region read where it is"))
+                << "at " << offset << ": " << misread().join(QStringLiteral(", ")).toStdString();
+        }
+        // Scrolled past the hero, a new name makes it again: its cards read where they are too.
+        bar->setValue(bar->maximum());
+        ExpressionWorkspace changed = hub->userData().workspace();
+        changed.profile.displayName = QStringLiteral("Ada %1").arg(int(section));
+        hub->userData().setWorkspace(changed);
+        ASSERT_TRUE(waitUntil([&] {
+            auto* headline = page()->findChild<QLabel*>(QStringLiteral("studio.profile.headline"));
+            return headline && headline->text() == changed.profile.displayName && headline->isVisible();
+        }, "the hero made again"));
+        EXPECT_TRUE(waitUntil([&] { return misread().isEmpty(); }, "the new hero read where it is"))
+            << misread().join(QStringLiteral(", ")).toStdString();
+        bar->setValue(bar->maximum());
+        EXPECT_TRUE(waitUntil([&] { return misread().isEmpty(); }, "at the end"))
+            << misread().join(QStringLiteral(", ")).toStdString();
+        view.reset();
+    }
+}
+
 // The Studio page by the keyboard in the main window's page: Tab follows the reading order
 // from the category chips through the cards (drawn once the catalog came, and again after an
 // add) to the Resources below; a section tab chosen with Space keeps the keyboard; and the

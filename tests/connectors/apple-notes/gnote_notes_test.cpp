@@ -99,6 +99,43 @@ protected:
         EXPECT_TRUE(findNote(AppleNotesCanonicalDocument::numberedTitle(title, 2)).isEmpty()) << "the note was made twice";
     }
 
+    // A create sent with Gnote stopped at it by its bus call and left unanswered (a script's
+    // shortest time-out, a second), then Gnote woken. The stop follows the call seen on the bus
+    // and Gnote may answer first: that note is made as ever, and a new title is tried. Answers
+    // the title left unanswered, empty if Gnote answered every try.
+    static QString leftUnansweredUntilWoken(const AppleNotesScriptRunner& runner, const QString& prefix, const QString& content,
+        const std::function<void(const QString&)>& before = {})
+    {
+        const pid_t gnote = desktop->notesProcess();
+        const AppleNotesDestination unfiled { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::unfiledFolderID(), QString() };
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            // A title of its own each time: Gnote keeps the notes of every earlier run.
+            const QString tried = prefix + QUuid::createUuid().toString(QUuid::Id128).left(8);
+            if (before)
+                before(tried);
+            const auto document = AppleNotesCanonicalDocument::make(tried, content).value();
+            auto resumed = qScopeGuard([gnote] { ::kill(gnote, SIGCONT); });
+            bool stopped = false;
+            {
+                const std::unique_ptr<testing::StopProcessWhen> hold
+                    = testing::StopProcessWhen::called(desktop->dbusAddress(), QStringLiteral("CreateNamedNote"), gnote);
+                if (!waitUntil([&] { return hold->watching(); }, "the hold watching"))
+                    return {};
+                const AppleNotesScriptOutcome outcome = runner(
+                    SystemAppleNotesScriptExecutor::wrapped(SystemAppleNotesAutomation::createNoteScript(document.htmlBody(), unfiled), 1));
+                stopped = hold->stopped();
+                const auto* error = std::get_if<AppleNotesScriptError>(&outcome);
+                EXPECT_TRUE(!stopped || (error && error->number == -1712)) << "a create Gnote never answered was answered";
+            }
+            // Woken: Gnote answers the create it was holding.
+            resumed.dismiss();
+            EXPECT_EQ(::kill(gnote, SIGCONT), 0);
+            if (stopped)
+                return tried;
+        }
+        return {};
+    }
+
     static inline testing::TestDesktop* desktop = nullptr;
     std::shared_ptr<GnoteNoteStore> store = storeOn(desktop->dbusAddress());
 };
@@ -342,38 +379,10 @@ TEST_F(GnoteNotes, TheConnectionTestLeavesOneMarkedNote)
 // and made once: no second note of the title.
 TEST_F(GnoteNotes, ANoteWhoseCreateGnoteAnswersLateIsFinishedWithThePlannedTextOnce)
 {
-    const pid_t gnote = desktop->notesProcess();
-    ASSERT_GT(gnote, 0);
+    ASSERT_GT(desktop->notesProcess(), 0);
     const AppleNotesScriptRunner runner = desktopNotesScriptRunner(store);
-    const AppleNotesDestination unfiled { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::unfiledFolderID(), QString() };
     const QString content = QStringLiteral("Bring the ladder\nand the green paint");
-    // The stop follows the call seen on the bus, and Gnote may answer first: a note answered in
-    // time is made as ever, and the next title is tried.
-    QString title;
-    for (int attempt = 0; attempt < 5 && title.isEmpty(); ++attempt) {
-        // A title of its own each time: Gnote keeps the notes of every earlier run.
-        const QString tried = QStringLiteral("Answered late %1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
-        const auto document = AppleNotesCanonicalDocument::make(tried, content).value();
-        auto resumed = qScopeGuard([gnote] { ::kill(gnote, SIGCONT); });
-        AppleNotesScriptOutcome outcome;
-        {
-            const std::unique_ptr<testing::StopProcessWhen> hold
-                = testing::StopProcessWhen::called(desktop->dbusAddress(), QStringLiteral("CreateNamedNote"), gnote);
-            ASSERT_TRUE(waitUntil([&] { return hold->watching(); }, "the hold watching"));
-            // A script's shortest time-out: the create is left unanswered a second after it is sent.
-            outcome = runner(SystemAppleNotesScriptExecutor::wrapped(
-                SystemAppleNotesAutomation::createNoteScript(document.htmlBody(), unfiled), 1));
-            if (hold->stopped()) {
-                const auto* error = std::get_if<AppleNotesScriptError>(&outcome);
-                ASSERT_TRUE(error) << "a create Gnote never answered was answered";
-                EXPECT_EQ(error->number, -1712) << error->message.toStdString();
-                title = tried;
-            }
-        }
-        // Woken: Gnote answers the create it was holding.
-        resumed.dismiss();
-        ASSERT_EQ(::kill(gnote, SIGCONT), 0);
-    }
+    const QString title = leftUnansweredUntilWoken(runner, QStringLiteral("Answered late "), content);
     ASSERT_FALSE(title.isEmpty()) << "Gnote answered every create before it was stopped";
 
     QString uri;
@@ -521,36 +530,14 @@ TEST_F(GnoteNotes, AKeptCreateNeverFinishesANoteOfItsTitleMadeBeforeItWasSent)
 // planned text; the older note is left as it was, and nothing is made twice.
 TEST_F(GnoteNotes, ACreateUnderATakenTitleThatGnoteAnswersLateIsNumberedAndFinishedOnce)
 {
-    const pid_t gnote = desktop->notesProcess();
-    ASSERT_GT(gnote, 0);
+    ASSERT_GT(desktop->notesProcess(), 0);
     const AppleNotesScriptRunner runner = desktopNotesScriptRunner(store);
-    const AppleNotesDestination unfiled { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::unfiledFolderID(), QString() };
     const QString content = QStringLiteral("Bring the ladder\nand the green paint");
-    QString title;
     QString older;
-    for (int attempt = 0; attempt < 5 && title.isEmpty(); ++attempt) {
-        const QString tried = QStringLiteral("Taken late %1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
-        older = store->createNamedNote(tried, 5000).valueOr(QString());
-        ASSERT_FALSE(older.isEmpty());
-        const auto document = AppleNotesCanonicalDocument::make(tried, content).value();
-        auto resumed = qScopeGuard([gnote] { ::kill(gnote, SIGCONT); });
-        {
-            const std::unique_ptr<testing::StopProcessWhen> hold
-                = testing::StopProcessWhen::called(desktop->dbusAddress(), QStringLiteral("CreateNamedNote"), gnote);
-            ASSERT_TRUE(waitUntil([&] { return hold->watching(); }, "the hold watching"));
-            const AppleNotesScriptOutcome outcome = runner(
-                SystemAppleNotesScriptExecutor::wrapped(SystemAppleNotesAutomation::createNoteScript(document.htmlBody(), unfiled), 1));
-            if (hold->stopped()) {
-                const auto* error = std::get_if<AppleNotesScriptError>(&outcome);
-                ASSERT_TRUE(error) << "a create Gnote never answered was answered";
-                EXPECT_EQ(error->number, -1712) << error->message.toStdString();
-                title = tried;
-            }
-        }
-        resumed.dismiss();
-        ASSERT_EQ(::kill(gnote, SIGCONT), 0);
-    }
+    const QString title = leftUnansweredUntilWoken(runner, QStringLiteral("Taken late "), content,
+        [&](const QString& tried) { older = store->createNamedNote(tried, 5000).valueOr(QString()); });
     ASSERT_FALSE(title.isEmpty()) << "Gnote answered every create before it was stopped";
+    ASSERT_FALSE(older.isEmpty());
     const QString olderText = store->noteContents(older, 5000).value();
 
     const QString numbered = AppleNotesCanonicalDocument::numberedTitle(title, 2);

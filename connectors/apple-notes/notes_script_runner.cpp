@@ -248,9 +248,10 @@ Finish finishNote(const GnoteNoteStore& store, const QString& uri, const KeptCre
     if (holdsText(*saved, entry.text))
         return Finish::finished;
     // Written in since Gnote made it, or made before this create was sent (another note of the
-    // title): not this create's to finish.
+    // title, even one made a moment before): not this create's to finish. The sent time is read
+    // before the send on the clock Gnote's dates come from, so Gnote's note is never older.
     const QDateTime made = saved->createdAt();
-    if (!saved->untouchedSinceMade() || !made.isValid() || made < entry.sentAt.addSecs(-60))
+    if (!saved->untouchedSinceMade() || !made.isValid() || made < entry.sentAt)
         return Finish::personsText;
     // What the person types is in Gnote's memory seconds before it is in the file.
     const auto held = store.noteContents(uri, timeoutMs);
@@ -468,7 +469,6 @@ private:
     {
         if (auto error = findFolder())
             return error;
-        m_writeIssued = true;
         QString text = AppleNotesCanonicalDocument::storedPlaintext(m_script.value);
         const QString title = text.section(QLatin1Char('\n'), 0, 0);
         QString uri;
@@ -488,6 +488,7 @@ private:
             }
         }
         if (uri.isEmpty()) {
+            m_writeIssued = true;
             if (auto error = take(m_store.createNote(m_script.timeoutMs, late(entryFor({}, text), false)), uri))
                 return error;
         }
@@ -530,8 +531,16 @@ private:
 
     // A titled create is kept before it is sent, so its note can be found again under the title
     // should the answer never reach this process; an answer in time ends the keeping.
-    GnoteNoteStore::Answer<QString> createNamed(const QString& title, const QString& text) const
+    // A title a note already holds is not sent: Gnote would refuse it, and a refusal Gnote gives
+    // late (stopped at the create) comes when no number can be tried and no one waits on it. The
+    // title is numbered at once instead, so a create that goes out is for a title no note held
+    // just before it, and a note found later under it, made after the send, is this create's.
+    GnoteNoteStore::Answer<QString> createNamed(const QString& title, const QString& text)
     {
+        const GnoteNoteStore::Answer<QString> standing = m_store.findNote(title, m_script.timeoutMs);
+        if (!standing || !standing->isEmpty())
+            return standing ? GnoteNoteStore::Answer<QString>(QString()) : standing;
+        m_writeIssued = true;
         const KeptCreates::Entry entry = entryFor(title, text);
         m_lateNotes->wait(entry.id);
         const bool kept = m_lateNotes->kept->add(entry);

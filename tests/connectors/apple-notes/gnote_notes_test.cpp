@@ -17,6 +17,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDateTime>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
@@ -93,6 +97,43 @@ protected:
             << (saved ? saved->text.toStdString() : std::string("no file"));
         EXPECT_EQ(store->noteContents(uri, 5000).value(), planned);
         EXPECT_TRUE(findNote(AppleNotesCanonicalDocument::numberedTitle(title, 2)).isEmpty()) << "the note was made twice";
+    }
+
+    // A create sent with Gnote stopped at it by its bus call and left unanswered (a script's
+    // shortest time-out, a second), then Gnote woken. The stop follows the call seen on the bus
+    // and Gnote may answer first: that note is made as ever, and a new title is tried. Answers
+    // the title left unanswered, empty if Gnote answered every try.
+    static QString leftUnansweredUntilWoken(const AppleNotesScriptRunner& runner, const QString& prefix, const QString& content,
+        const std::function<void(const QString&)>& before = {})
+    {
+        const pid_t gnote = desktop->notesProcess();
+        const AppleNotesDestination unfiled { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::unfiledFolderID(), QString() };
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            // A title of its own each time: Gnote keeps the notes of every earlier run.
+            const QString tried = prefix + QUuid::createUuid().toString(QUuid::Id128).left(8);
+            if (before)
+                before(tried);
+            const auto document = AppleNotesCanonicalDocument::make(tried, content).value();
+            auto resumed = qScopeGuard([gnote] { ::kill(gnote, SIGCONT); });
+            bool stopped = false;
+            {
+                const std::unique_ptr<testing::StopProcessWhen> hold
+                    = testing::StopProcessWhen::called(desktop->dbusAddress(), QStringLiteral("CreateNamedNote"), gnote);
+                if (!waitUntil([&] { return hold->watching(); }, "the hold watching"))
+                    return {};
+                const AppleNotesScriptOutcome outcome = runner(
+                    SystemAppleNotesScriptExecutor::wrapped(SystemAppleNotesAutomation::createNoteScript(document.htmlBody(), unfiled), 1));
+                stopped = hold->stopped();
+                const auto* error = std::get_if<AppleNotesScriptError>(&outcome);
+                EXPECT_TRUE(!stopped || (error && error->number == -1712)) << "a create Gnote never answered was answered";
+            }
+            // Woken: Gnote answers the create it was holding.
+            resumed.dismiss();
+            EXPECT_EQ(::kill(gnote, SIGCONT), 0);
+            if (stopped)
+                return tried;
+        }
+        return {};
     }
 
     static inline testing::TestDesktop* desktop = nullptr;
@@ -338,38 +379,10 @@ TEST_F(GnoteNotes, TheConnectionTestLeavesOneMarkedNote)
 // and made once: no second note of the title.
 TEST_F(GnoteNotes, ANoteWhoseCreateGnoteAnswersLateIsFinishedWithThePlannedTextOnce)
 {
-    const pid_t gnote = desktop->notesProcess();
-    ASSERT_GT(gnote, 0);
+    ASSERT_GT(desktop->notesProcess(), 0);
     const AppleNotesScriptRunner runner = desktopNotesScriptRunner(store);
-    const AppleNotesDestination unfiled { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::unfiledFolderID(), QString() };
     const QString content = QStringLiteral("Bring the ladder\nand the green paint");
-    // The stop follows the call seen on the bus, and Gnote may answer first: a note answered in
-    // time is made as ever, and the next title is tried.
-    QString title;
-    for (int attempt = 0; attempt < 5 && title.isEmpty(); ++attempt) {
-        // A title of its own each time: Gnote keeps the notes of every earlier run.
-        const QString tried = QStringLiteral("Answered late %1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
-        const auto document = AppleNotesCanonicalDocument::make(tried, content).value();
-        auto resumed = qScopeGuard([gnote] { ::kill(gnote, SIGCONT); });
-        AppleNotesScriptOutcome outcome;
-        {
-            const std::unique_ptr<testing::StopProcessWhen> hold
-                = testing::StopProcessWhen::called(desktop->dbusAddress(), QStringLiteral("CreateNamedNote"), gnote);
-            ASSERT_TRUE(waitUntil([&] { return hold->watching(); }, "the hold watching"));
-            // A script's shortest time-out: the create is left unanswered a second after it is sent.
-            outcome = runner(SystemAppleNotesScriptExecutor::wrapped(
-                SystemAppleNotesAutomation::createNoteScript(document.htmlBody(), unfiled), 1));
-            if (hold->stopped()) {
-                const auto* error = std::get_if<AppleNotesScriptError>(&outcome);
-                ASSERT_TRUE(error) << "a create Gnote never answered was answered";
-                EXPECT_EQ(error->number, -1712) << error->message.toStdString();
-                title = tried;
-            }
-        }
-        // Woken: Gnote answers the create it was holding.
-        resumed.dismiss();
-        ASSERT_EQ(::kill(gnote, SIGCONT), 0);
-    }
+    const QString title = leftUnansweredUntilWoken(runner, QStringLiteral("Answered late "), content);
     ASSERT_FALSE(title.isEmpty()) << "Gnote answered every create before it was stopped";
 
     QString uri;
@@ -470,6 +483,70 @@ TEST_F(GnoteNotes, ANoteWhoseCreateIsAnsweredAfterVenkalEndedIsFinishedAtItsNext
     const AppleNotesScriptRunner started = desktopNotesScriptRunner(store, kept);
     expectFinishedOnce(finishedUri, finished, planned);
     EXPECT_TRUE(settled(finished));
+}
+
+// A note of the title that stood before the create was sent is another's, however new and
+// untouched: a next start that finds it under the kept create's title leaves it as it is.
+TEST_F(GnoteNotes, AKeptCreateNeverFinishesANoteOfItsTitleMadeBeforeItWasSent)
+{
+    QTemporaryDir profile;
+    ASSERT_TRUE(profile.isValid());
+    const QString title = QStringLiteral("Weekly plan %1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    // Another client's note, made a moment before the create goes out, left as Gnote made it.
+    const QString uri = store->createNamedNote(title, 5000).valueOr(QString());
+    ASSERT_FALSE(uri.isEmpty());
+    std::optional<GnoteNoteStore::SavedNote> theirs;
+    ASSERT_TRUE(waitUntil([&] { return (theirs = store->savedNote(uri)).has_value(); }, "Gnote's file of the note"));
+    ASSERT_TRUE(theirs->untouchedSinceMade());
+    ASSERT_TRUE(waitUntil([&] { return QDateTime::currentDateTimeUtc() > theirs->createdAt(); }, "the clock past the note's making"));
+    // The create an earlier run sent just after, and never had answered.
+    ASSERT_TRUE(QDir(profile.path()).mkdir(QStringLiteral("Venkal")));
+    QFile::setPermissions(profile.filePath(QStringLiteral("Venkal")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString kept = profile.filePath(QStringLiteral("Venkal/gnote-unanswered-creates-v1.json"));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QJsonObject entry { { QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces) }, { QStringLiteral("title"), title },
+            { QStringLiteral("text"), title + QStringLiteral("\nThe planned week") },
+            { QStringLiteral("sentAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) } };
+        file.write(QJsonDocument(QJsonObject { { QStringLiteral("creates"), QJsonArray { entry } } }).toJson(QJsonDocument::Compact));
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    {
+        const AppleNotesScriptRunner started = desktopNotesScriptRunner(store, kept);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                QFile file(kept);
+                return file.open(QIODevice::ReadOnly) && !file.readAll().contains(title.toUtf8());
+            },
+            "the kept create settled"));
+    }
+    EXPECT_EQ(store->noteContents(uri, 5000).value(), theirs->text) << "another's note was finished with the planned text";
+    EXPECT_EQ(store->savedNote(uri).value_or(GnoteNoteStore::SavedNote {}).text, theirs->text);
+}
+
+// A create whose title a note already holds, sent while Gnote is stopped: it is numbered as any
+// taken title is, before it goes out, so Gnote, woken, makes "(2)" and it is finished with the
+// planned text; the older note is left as it was, and nothing is made twice.
+TEST_F(GnoteNotes, ACreateUnderATakenTitleThatGnoteAnswersLateIsNumberedAndFinishedOnce)
+{
+    ASSERT_GT(desktop->notesProcess(), 0);
+    const AppleNotesScriptRunner runner = desktopNotesScriptRunner(store);
+    const QString content = QStringLiteral("Bring the ladder\nand the green paint");
+    QString older;
+    const QString title = leftUnansweredUntilWoken(runner, QStringLiteral("Taken late "), content,
+        [&](const QString& tried) { older = store->createNamedNote(tried, 5000).valueOr(QString()); });
+    ASSERT_FALSE(title.isEmpty()) << "Gnote answered every create before it was stopped";
+    ASSERT_FALSE(older.isEmpty());
+    const QString olderText = store->noteContents(older, 5000).value();
+
+    const QString numbered = AppleNotesCanonicalDocument::numberedTitle(title, 2);
+    QString uri;
+    ASSERT_TRUE(waitUntil([&] { return !(uri = findNote(numbered)).isEmpty(); }, "the numbered note Gnote made once it woke"));
+    EXPECT_NE(uri, older);
+    expectFinishedOnce(uri, numbered, numbered + QLatin1Char('\n') + content);
+    EXPECT_TRUE(findNote(AppleNotesCanonicalDocument::numberedTitle(title, 3)).isEmpty()) << "the note was made twice";
+    EXPECT_EQ(store->noteContents(older, 5000).value(), olderText) << "the older note of the title was written over";
 }
 
 // A planner's note written under a title Gnote already holds: Gnote numbers it, and the write's

@@ -7,12 +7,14 @@
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
 #include "app/shell/runtime_status_model.h"
 #include "content-actions/content_action_configuration.h"
+#include "dictation/recording/recording_texts.h"
 #include "tests/support/fixtures/discover_fixture.h"
 #include "tests/support/functions/fake_official_catalog_function.h"
 
 #include <QJsonArray>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -611,6 +613,32 @@ TEST_F(SmartActionsFlowTest, ASpokenInstructionRecordsAndReturnsThePanelToItsAct
     EXPECT_TRUE(draft()->isPhaseReady);
     EXPECT_FALSE(draft()->isRecordingCommand);
     EXPECT_FALSE(flow->isVoiceInstructionSession(recorded));
+}
+
+// A spoken instruction the full disk cannot start: the panel comes back with its draft and
+// says in it why nothing records (re-presenting the panel took the failure's HUD away at once).
+TEST_F(SmartActionsFlowTest, AnInstructionThatCannotStartIsToldInThePanelWhichKeepsItsDraft)
+{
+    open(QStringLiteral("Quarterly numbers"));
+    driver->startFailure = AudioRecordingFailure::platform(QStringLiteral("write: No space left on device"), ENOSPC);
+    resultOf(flow->startSmartProcessingVoiceCommand(smartActionsAgent()), "the failed start");
+    ASSERT_FALSE(hub->isRecording());
+    ASSERT_TRUE(draft()) << "the draft is kept";
+    EXPECT_EQ(draft()->sourceText, QStringLiteral("Quarterly numbers"));
+    EXPECT_TRUE(draft()->isPhaseReady);
+    EXPECT_FALSE(draft()->isRecordingCommand);
+    const QString diskFull = recording_texts::recordingStartDiskFull(InterfaceLanguage::english);
+    ASSERT_TRUE(shown());
+    ASSERT_TRUE(shown()->hint) << "the panel says nothing of the failed start";
+    EXPECT_TRUE(shown()->hint->contains(diskFull)) << shown()->hint->toStdString();
+    EXPECT_TRUE(shown()->isWarning);
+    EXPECT_EQ(draft()->warningMessage, shown()->hint);
+
+    // Once there is room the same button records, and the warning is gone.
+    driver->startFailure.reset();
+    resultOf(flow->startSmartProcessingVoiceCommand(smartActionsAgent()), "the start");
+    ASSERT_TRUE(hub->isRecording());
+    EXPECT_FALSE(draft()->warningMessage);
 }
 
 TEST_F(SmartActionsFlowTest, ClosingThePanelCancelsOnlyItsOwnInstructionRecording)

@@ -457,6 +457,27 @@ TEST_F(SmartActionsFlowTest, ASecondPressOfTheSameAssistantSubmitsItsDraft)
     EXPECT_TRUE(hub->panels().smartTranslateResult());
 }
 
+// A dictation that cannot start over the draft puts its failure's HUD in the panel's place; the
+// next press of the assistant then acts on no hidden draft: nothing is sent, a new draft opens.
+TEST_F(SmartActionsFlowTest, APressAfterAFailedStartTookThePanelAwayOpensANewDraftAndSendsNothing)
+{
+    open(QStringLiteral("Bonjour"));
+    ASSERT_TRUE(shown());
+    driver->startFailure = AudioRecordingFailure::platform(QStringLiteral("write: No space left on device"), ENOSPC);
+    control->toggleBaseRecording();
+    ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the start to end"));
+    ASSERT_FALSE(hub->isRecording());
+    ASSERT_TRUE(hud().isVisible()) << "the failure is told over the panel";
+    ASSERT_FALSE(shown()) << "the failure's HUD took the panel's place";
+
+    open(std::nullopt);
+    EXPECT_EQ(function.requests().size(), 0) << "the press ran an action on a draft nobody saw";
+    EXPECT_FALSE(hub->panels().smartTranslateResult());
+    ASSERT_TRUE(draft());
+    EXPECT_TRUE(draft()->sourceText.isEmpty()) << "a new draft, not the hidden one";
+    ASSERT_TRUE(shown());
+}
+
 } // namespace
 } // namespace venkal::testing
 

@@ -285,8 +285,9 @@ QCoro::Task<void> SmartActionsFlow::toggle(ExpressionAgent agent, std::optional<
 
     // 10. The same assistant's second press runs what its panel has selected, while the panel
     // shows it. A draft whose panel another HUD took away is no longer in front of the person:
-    // it is closed, and this press opens a new one.
-    if (panels.smartTranslateDraft() && !draftOnScreen)
+    // it is closed, and this press opens a new one. (The panel's own file dialog hides it too:
+    // that draft is still the person's.)
+    if (panels.smartTranslateDraft() && !draftOnScreen && !panels.isSmartProcessingFilePickerPresented())
         dismissSmartTranslateDraft(true);
     if (panels.smartTranslateDraft() && panels.smartTranslateDraft()->agentID == agent.id) {
         QCoro::Task<void> submitting = submitSelectedContentAction(agent);

@@ -270,7 +270,10 @@ QCoro::Task<void> SmartActionsFlow::toggle(ExpressionAgent agent, std::optional<
     --m_openingsInFlight;
     const bool canRead = prefetchedSelection.has_value() || trusted || SelectedTextReader::hasSuppliedSelfSelection();
 
-    // 9. Clear the stage.
+    // 9. Clear the stage. Whether the draft's panel was still on screen is read first: another
+    // HUD (a failed start's, a recording's) may have taken its place.
+    const bool draftOnScreen = m_dependencies.panel && m_dependencies.panel->displayedPresentation()
+        && m_dependencies.panel->displayedPresentation()->mode == SmartTranslateHUDPresentation::Mode::draft;
     cancelDismissTask();
     m_hub->statusHUD().hide(StatusHUDController::DismissReason::manual);
     panels.setSmartTranslateResult(std::nullopt);
@@ -280,7 +283,12 @@ QCoro::Task<void> SmartActionsFlow::toggle(ExpressionAgent agent, std::optional<
     m_hub->recording().setVoiceInsertFallbackState(std::nullopt);
     m_hub->voiceInsertFallbackHUD().hide();
 
-    // 10. The same assistant's second press runs what its panel has selected.
+    // 10. The same assistant's second press runs what its panel has selected, while the panel
+    // shows it. A draft whose panel another HUD took away is no longer in front of the person:
+    // it is closed, and this press opens a new one. (The panel's own file dialog hides it too:
+    // that draft is still the person's.)
+    if (panels.smartTranslateDraft() && !draftOnScreen && !panels.isSmartProcessingFilePickerPresented())
+        dismissSmartTranslateDraft(true);
     if (panels.smartTranslateDraft() && panels.smartTranslateDraft()->agentID == agent.id) {
         QCoro::Task<void> submitting = submitSelectedContentAction(agent);
         co_await std::move(submitting);

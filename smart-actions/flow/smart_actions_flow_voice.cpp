@@ -13,6 +13,7 @@
 #include "dictation/polish/response/processed_captured_audio_result.h"
 #include "dictation/routes/voice_route_error.h"
 #include "app/localization/text_characters.h"
+#include "app/shell/runtime_status_model.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_control_service.h"
 #include "insertion/hud/status_hud_controller.h"
@@ -109,9 +110,21 @@ QCoro::Task<void> SmartActionsFlow::startSmartProcessingVoiceCommand(ExpressionA
         co_return;
     }
     if (after->agentID == agent.id && after->isInVoiceInstructionFlow()) {
-        if (!m_hub->isRecording())
-            resetSmartProcessingVoiceCommandRecordingState(true);
-        else
+        if (!m_hub->isRecording()) {
+            // A start that could not record: the panel comes back with its draft, and says why
+            // in it. Presenting the panel takes the failure's own HUD away a moment after it
+            // showed, so without this the press answered nothing.
+            const QString failure = m_hub->runtimeStatus().statusMessage();
+            resetSmartProcessingVoiceCommandRecordingState(false);
+            std::optional<SmartTranslateDraftState> kept = m_hub->panels().smartTranslateDraft();
+            if (kept && failure != smart_actions_texts::preparingMicrophone(lang)) {
+                kept->warningMessage = failure;
+                m_hub->panels().setSmartTranslateDraft(kept);
+                presentSmartTranslateDraftHUD(true, std::nullopt, failure);
+            } else {
+                presentSmartTranslateDraftHUD(false, std::nullopt, std::nullopt);
+            }
+        } else
             updateSmartProcessingVoiceCommandHUDPhase(SmartProcessingHUDPhase::Case::listeningCommand, agent.id);
         co_return;
     }

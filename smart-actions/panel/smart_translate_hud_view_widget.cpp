@@ -258,6 +258,10 @@ QWidget* SmartTranslateHUDViewWidget::buildDraftContent(QWidget* parent)
                                      : look.hudSecondaryText(),
             style.maxLines, style.minimumScale);
         hint->setObjectName(QStringLiteral("smart-actions-hint"));
+        // A warning answers what the person just did (a refusal, a start that failed): read out
+        // as it shows, not only painted.
+        if (m_presentation.isWarning)
+            AccessibleRole::set(*hint, QAccessible::AlertMessage);
         column->addWidget(hint);
     }
     if (look.showsActionStrip())

@@ -7,12 +7,14 @@
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
 #include "app/shell/runtime_status_model.h"
 #include "content-actions/content_action_configuration.h"
+#include "dictation/recording/recording_texts.h"
 #include "tests/support/fixtures/discover_fixture.h"
 #include "tests/support/functions/fake_official_catalog_function.h"
 
 #include <QJsonArray>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -455,6 +457,27 @@ TEST_F(SmartActionsFlowTest, ASecondPressOfTheSameAssistantSubmitsItsDraft)
     EXPECT_TRUE(hub->panels().smartTranslateResult());
 }
 
+// A dictation that cannot start over the draft puts its failure's HUD in the panel's place; the
+// next press of the assistant then acts on no hidden draft: nothing is sent, a new draft opens.
+TEST_F(SmartActionsFlowTest, APressAfterAFailedStartTookThePanelAwayOpensANewDraftAndSendsNothing)
+{
+    open(QStringLiteral("Bonjour"));
+    ASSERT_TRUE(shown());
+    driver->startFailure = AudioRecordingFailure::platform(QStringLiteral("write: No space left on device"), ENOSPC);
+    control->toggleBaseRecording();
+    ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the start to end"));
+    ASSERT_FALSE(hub->isRecording());
+    ASSERT_TRUE(hud().isVisible()) << "the failure is told over the panel";
+    ASSERT_FALSE(shown()) << "the failure's HUD took the panel's place";
+
+    open(std::nullopt);
+    EXPECT_EQ(function.requests().size(), 0) << "the press ran an action on a draft nobody saw";
+    EXPECT_FALSE(hub->panels().smartTranslateResult());
+    ASSERT_TRUE(draft());
+    EXPECT_TRUE(draft()->sourceText.isEmpty()) << "a new draft, not the hidden one";
+    ASSERT_TRUE(shown());
+}
+
 } // namespace
 } // namespace venkal::testing
 
@@ -611,6 +634,32 @@ TEST_F(SmartActionsFlowTest, ASpokenInstructionRecordsAndReturnsThePanelToItsAct
     EXPECT_TRUE(draft()->isPhaseReady);
     EXPECT_FALSE(draft()->isRecordingCommand);
     EXPECT_FALSE(flow->isVoiceInstructionSession(recorded));
+}
+
+// A spoken instruction the full disk cannot start: the panel comes back with its draft and
+// says in it why nothing records (re-presenting the panel took the failure's HUD away at once).
+TEST_F(SmartActionsFlowTest, AnInstructionThatCannotStartIsToldInThePanelWhichKeepsItsDraft)
+{
+    open(QStringLiteral("Quarterly numbers"));
+    driver->startFailure = AudioRecordingFailure::platform(QStringLiteral("write: No space left on device"), ENOSPC);
+    resultOf(flow->startSmartProcessingVoiceCommand(smartActionsAgent()), "the failed start");
+    ASSERT_FALSE(hub->isRecording());
+    ASSERT_TRUE(draft()) << "the draft is kept";
+    EXPECT_EQ(draft()->sourceText, QStringLiteral("Quarterly numbers"));
+    EXPECT_TRUE(draft()->isPhaseReady);
+    EXPECT_FALSE(draft()->isRecordingCommand);
+    const QString diskFull = recording_texts::recordingStartDiskFull(InterfaceLanguage::english);
+    ASSERT_TRUE(shown());
+    ASSERT_TRUE(shown()->hint) << "the panel says nothing of the failed start";
+    EXPECT_TRUE(shown()->hint->contains(diskFull)) << shown()->hint->toStdString();
+    EXPECT_TRUE(shown()->isWarning);
+    EXPECT_EQ(draft()->warningMessage, shown()->hint);
+
+    // Once there is room the same button records, and the warning is gone.
+    driver->startFailure.reset();
+    resultOf(flow->startSmartProcessingVoiceCommand(smartActionsAgent()), "the start");
+    ASSERT_TRUE(hub->isRecording());
+    EXPECT_FALSE(draft()->warningMessage);
 }
 
 TEST_F(SmartActionsFlowTest, ClosingThePanelCancelsOnlyItsOwnInstructionRecording)

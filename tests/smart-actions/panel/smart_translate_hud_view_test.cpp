@@ -287,6 +287,11 @@ TEST_F(SmartTranslateHUDViewWidgetTest, ARefusalWrapsWholeInsideThePanelWhatever
         const QRect placed(hint->mapTo(&panel, QPoint()), hint->size());
         EXPECT_TRUE(panel.rect().contains(placed)) << placed.bottom() << " in " << panel.height();
         EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << "the hint has the height its lines take";
+        // A refusal answers the person's press: a screen reader hears it as it shows; a passing
+        // hint is only read.
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(hint);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role() == QAccessible::AlertMessage, c.warning);
         const int oneLinePanel = plain.panelHeight(false) + 26;
         if (c.wraps)
             EXPECT_GT(panel.height(), oneLinePanel) << "the panel grew for the wrapped lines";

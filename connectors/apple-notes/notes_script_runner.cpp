@@ -318,10 +318,11 @@ struct LateNotes {
     }
 
     // Every kept create no answer will reach, its note finished once Gnote holds it under its
-    // title; one pass at a time.
+    // title; one pass at a time. The kept file is read on the worker: a look is asked for at the
+    // start, on the main thread, and before every script.
     static void look(const std::shared_ptr<LateNotes>& self)
     {
-        if (self->kept->entries().isEmpty() || self->looking.exchange(true))
+        if (self->looking.exchange(true))
             return;
         self->worker->submit([self] {
             self->looking = false;

@@ -14,6 +14,7 @@
 #include "tests/support/services/private_dbus_bus.h"
 #include "tests/support/runner/test_wait.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDateTime>
@@ -24,6 +25,7 @@
 #include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimeZone>
 #include <QUuid>
 #include <QXmlStreamReader>
@@ -84,6 +86,12 @@ protected:
         find.setArguments({ title });
         return bus.call(find, QDBus::Block, 5000).arguments().value(0).toString();
     }
+    // Whether the kept creates' file holds a create of that title, still unanswered.
+    static bool keeps(const QString& kept, const QString& title)
+    {
+        QFile file(kept);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(title.toUtf8());
+    }
     // The note finished with the planned text as Gnote's file and Gnote hold it, and made once.
     void expectFinishedOnce(const QString& uri, const QString& title, const QString& planned) const
     {
@@ -99,41 +107,75 @@ protected:
         EXPECT_TRUE(findNote(AppleNotesCanonicalDocument::numberedTitle(title, 2)).isEmpty()) << "the note was made twice";
     }
 
+    // One try at a create left unanswered: the runner that sends it, whether its create is still
+    // kept (a create Gnote answered just before its stop, and only the text set on it left
+    // unanswered, is not), what ends the run before Gnote is woken, and which titled create seen
+    // on the bus Gnote is stopped at (another client's may go first).
+    struct Try {
+        AppleNotesScriptRunner runner;
+        std::function<bool()> stillKept;
+        std::function<void()> end;
+        int stoppedAtCreate = 1;
+    };
+
     // A create sent with Gnote stopped at it by its bus call and left unanswered (a script's
-    // shortest time-out, a second), then Gnote woken. The stop follows the call seen on the bus
-    // and Gnote may answer first: that note is made as ever, and a new title is tried. Answers
-    // the title left unanswered, empty if Gnote answered every try.
-    static QString leftUnansweredUntilWoken(const AppleNotesScriptRunner& runner, const QString& prefix, const QString& content,
-        const std::function<void(const QString&)>& before = {})
+    // shortest time-out, a second), then Gnote woken. A try may miss: Gnote may answer the create
+    // before the stop lands, and on a busy machine a call before the create (the look for a note
+    // of the title) may itself run out of the second, so the create never goes out. A new title
+    // is tried until a create is held. Answers the title left unanswered, empty if none was.
+    static QString leftUnansweredUntilWoken(const std::function<Try(const QString&)>& tryFor, const QString& prefix, const QString& content)
     {
         const pid_t gnote = desktop->notesProcess();
         const AppleNotesDestination unfiled { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::unfiledFolderID(), QString() };
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            // A title of its own each time: Gnote keeps the notes of every earlier run.
-            const QString tried = prefix + QUuid::createUuid().toString(QUuid::Id128).left(8);
-            if (before)
-                before(tried);
-            const auto document = AppleNotesCanonicalDocument::make(tried, content).value();
-            auto resumed = qScopeGuard([gnote] { ::kill(gnote, SIGCONT); });
-            bool stopped = false;
-            {
-                const std::unique_ptr<testing::StopProcessWhen> hold
-                    = testing::StopProcessWhen::called(desktop->dbusAddress(), QStringLiteral("CreateNamedNote"), gnote);
-                if (!waitUntil([&] { return hold->watching(); }, "the hold watching"))
-                    return {};
-                const AppleNotesScriptOutcome outcome = runner(
-                    SystemAppleNotesScriptExecutor::wrapped(SystemAppleNotesAutomation::createNoteScript(document.htmlBody(), unfiled), 1));
-                stopped = hold->stopped();
-                const auto* error = std::get_if<AppleNotesScriptError>(&outcome);
-                EXPECT_TRUE(!stopped || (error && error->number == -1712)) << "a create Gnote never answered was answered";
-            }
-            // Woken: Gnote answers the create it was holding.
-            resumed.dismiss();
-            EXPECT_EQ(::kill(gnote, SIGCONT), 0);
-            if (stopped)
-                return tried;
-        }
-        return {};
+        QString held;
+        int neverSent = 0;
+        int answeredFirst = 0;
+        const bool caught = waitUntil(
+            [&] {
+                // A title of its own each time: Gnote keeps the notes of every earlier run.
+                const QString tried = prefix + QUuid::createUuid().toString(QUuid::Id128).left(8);
+                const Try attempt = tryFor(tried);
+                const auto document = AppleNotesCanonicalDocument::make(tried, content).value();
+                auto resumed = qScopeGuard([gnote] { ::kill(gnote, SIGCONT); });
+                bool stopped = false;
+                {
+                    const std::unique_ptr<testing::StopProcessWhen> hold
+                        = testing::StopProcessWhen::called(desktop->dbusAddress(), QStringLiteral("CreateNamedNote"), gnote, attempt.stoppedAtCreate);
+                    if (!waitUntil([&] { return hold->watching(); }, "the hold watching"))
+                        return true;
+                    const AppleNotesScriptOutcome outcome = attempt.runner(
+                        SystemAppleNotesScriptExecutor::wrapped(SystemAppleNotesAutomation::createNoteScript(document.htmlBody(), unfiled), 1));
+                    stopped = hold->stopped() && (!attempt.stillKept || attempt.stillKept());
+                    if (!hold->stopped())
+                        ++neverSent;
+                    else if (!stopped)
+                        ++answeredFirst;
+                    const auto* error = std::get_if<AppleNotesScriptError>(&outcome);
+                    EXPECT_TRUE(!stopped || (error && error->number == -1712)) << "a create Gnote never answered was answered";
+                }
+                if (attempt.end)
+                    attempt.end();
+                // Woken: Gnote answers the create it was holding.
+                resumed.dismiss();
+                EXPECT_EQ(::kill(gnote, SIGCONT), 0);
+                if (stopped)
+                    held = tried;
+                return stopped;
+            },
+            "a create Gnote was stopped at and left unanswered");
+        EXPECT_TRUE(caught) << neverSent << " creates never went out, " << answeredFirst << " were answered before Gnote stopped";
+        return held;
+    }
+    static QString leftUnansweredUntilWoken(const AppleNotesScriptRunner& runner, const QString& prefix, const QString& content,
+        const std::function<void(const QString&)>& before = {})
+    {
+        return leftUnansweredUntilWoken(
+            [&](const QString& tried) {
+                if (before)
+                    before(tried);
+                return Try { runner, {}, {} };
+            },
+            prefix, content);
     }
 
     static inline testing::TestDesktop* desktop = nullptr;
@@ -383,7 +425,7 @@ TEST_F(GnoteNotes, ANoteWhoseCreateGnoteAnswersLateIsFinishedWithThePlannedTextO
     const AppleNotesScriptRunner runner = desktopNotesScriptRunner(store);
     const QString content = QStringLiteral("Bring the ladder\nand the green paint");
     const QString title = leftUnansweredUntilWoken(runner, QStringLiteral("Answered late "), content);
-    ASSERT_FALSE(title.isEmpty()) << "Gnote answered every create before it was stopped";
+    ASSERT_FALSE(title.isEmpty()) << "no create was held unanswered";
 
     QString uri;
     ASSERT_TRUE(waitUntil([&] { return !(uri = findNote(title)).isEmpty(); }, "the note Gnote made once it woke"));
@@ -401,58 +443,33 @@ TEST_F(GnoteNotes, ANoteWhoseCreateIsAnsweredAfterVenkalEndedIsFinishedAtItsNext
     QTemporaryDir profile;
     ASSERT_TRUE(profile.isValid());
     const QString kept = profile.filePath(QStringLiteral("Venkal/gnote-unanswered-creates-v1.json"));
-    const AppleNotesDestination unfiled { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::unfiledFolderID(), QString() };
     const QString content = QStringLiteral("Bring the ladder\nand the green paint");
-    const auto keeps = [&kept](const QString& title) {
-        QFile file(kept);
-        return file.open(QIODevice::ReadOnly) && file.readAll().contains(title.toUtf8());
-    };
-    const auto settled = [&keeps](const QString& title) { return waitUntil([&] { return !keeps(title); }, "the kept create settled"); };
+    const auto settled = [&kept](const QString& title) { return waitUntil([&] { return !keeps(kept, title); }, "the kept create settled"); };
     // One run of Venkal sends the create, Gnote stopped as it is asked; the run ends (its bus
-    // gone) before Gnote is woken. Gnote may answer before the stop: then a new title is tried.
-    const auto leftUnanswered = [&](const QString& prefix) -> QString {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            const QString tried = prefix + QUuid::createUuid().toString(QUuid::Id128).left(8);
-            const QString name = QStringLiteral("gnote-ended ") + tried;
-            auto alive = std::make_shared<std::atomic<bool>>(true);
-            const auto ended = std::make_shared<GnoteNoteStore>(
-                [alive, name, address = desktop->dbusAddress()] {
-                    return alive->load() ? QDBusConnection::connectToBus(address, name) : QDBusConnection(QString());
-                },
-                QStringList { notesFolder() });
-            const AppleNotesScriptRunner run = desktopNotesScriptRunner(ended, kept);
-            const auto document = AppleNotesCanonicalDocument::make(tried, content).value();
-            auto resumed = qScopeGuard([gnote] { ::kill(gnote, SIGCONT); });
-            bool stopped = false;
-            {
-                const std::unique_ptr<testing::StopProcessWhen> hold
-                    = testing::StopProcessWhen::called(desktop->dbusAddress(), QStringLiteral("CreateNamedNote"), gnote);
-                if (!waitUntil([&] { return hold->watching(); }, "the hold watching"))
-                    return {};
-                // A script's shortest time-out: the create is left unanswered a second after it is sent.
-                const AppleNotesScriptOutcome outcome
-                    = run(SystemAppleNotesScriptExecutor::wrapped(SystemAppleNotesAutomation::createNoteScript(document.htmlBody(), unfiled), 1));
-                // Gnote may answer the create just before the stop lands, and then not the text
-                // set on it: only a create itself left unanswered stays kept.
-                stopped = hold->stopped() && keeps(tried);
-                const auto* error = std::get_if<AppleNotesScriptError>(&outcome);
-                EXPECT_TRUE(!stopped || (error && error->number == -1712)) << "a create Gnote never answered was answered";
-            }
-            // The run ends: what it waited on never reaches it.
-            alive->store(false);
-            QDBusConnection::disconnectFromBus(name);
-            resumed.dismiss();
-            EXPECT_EQ(::kill(gnote, SIGCONT), 0);
-            if (stopped)
-                return tried;
-        }
-        return {};
+    // gone) before Gnote is woken, so what it waited on never reaches it.
+    const auto leftUnanswered = [&](const QString& prefix) {
+        return leftUnansweredUntilWoken(
+            [&](const QString& tried) {
+                const QString name = QStringLiteral("gnote-ended ") + tried;
+                auto alive = std::make_shared<std::atomic<bool>>(true);
+                const auto ended = std::make_shared<GnoteNoteStore>(
+                    [alive, name, address = desktop->dbusAddress()] {
+                        return alive->load() ? QDBusConnection::connectToBus(address, name) : QDBusConnection(QString());
+                    },
+                    QStringList { notesFolder() });
+                return Try { desktopNotesScriptRunner(ended, kept), [&kept, tried] { return keeps(kept, tried); },
+                    [alive, name] {
+                        alive->store(false);
+                        QDBusConnection::disconnectFromBus(name);
+                    } };
+            },
+            prefix, content);
     };
 
     // Woken, Gnote makes the note with its own text; the person writes in it before Venkal starts
     // again, and the next start leaves it as the person wrote it.
     const QString written = leftUnanswered(QStringLiteral("Written in after quit "));
-    ASSERT_FALSE(written.isEmpty()) << "Gnote answered every create before it was stopped";
+    ASSERT_FALSE(written.isEmpty()) << "no create was held unanswered";
     QString writtenUri;
     ASSERT_TRUE(waitUntil([&] { return !(writtenUri = findNote(written)).isEmpty(); }, "the note Gnote made once it woke"));
     ASSERT_TRUE(waitUntil([&] { return store->savedNote(writtenUri).has_value(); }, "Gnote's file of the note"));
@@ -473,7 +490,7 @@ TEST_F(GnoteNotes, ANoteWhoseCreateIsAnsweredAfterVenkalEndedIsFinishedAtItsNext
 
     // Left as Gnote made it, the note is finished by the next start.
     const QString finished = leftUnanswered(QStringLiteral("Answered after quit "));
-    ASSERT_FALSE(finished.isEmpty()) << "Gnote answered every create before it was stopped";
+    ASSERT_FALSE(finished.isEmpty()) << "no create was held unanswered";
     QString finishedUri;
     ASSERT_TRUE(waitUntil([&] { return !(finishedUri = findNote(finished)).isEmpty(); }, "the note Gnote made once it woke"));
     ASSERT_TRUE(waitUntil([&] { return store->savedNote(finishedUri).has_value(); }, "Gnote's file of the note"));
@@ -514,12 +531,7 @@ TEST_F(GnoteNotes, AKeptCreateNeverFinishesANoteOfItsTitleMadeBeforeItWasSent)
     }
     {
         const AppleNotesScriptRunner started = desktopNotesScriptRunner(store, kept);
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                QFile file(kept);
-                return file.open(QIODevice::ReadOnly) && !file.readAll().contains(title.toUtf8());
-            },
-            "the kept create settled"));
+        EXPECT_TRUE(waitUntil([&] { return !keeps(kept, title); }, "the kept create settled"));
     }
     EXPECT_EQ(store->noteContents(uri, 5000).value(), theirs->text) << "another's note was finished with the planned text";
     EXPECT_EQ(store->savedNote(uri).value_or(GnoteNoteStore::SavedNote {}).text, theirs->text);
@@ -536,7 +548,7 @@ TEST_F(GnoteNotes, ACreateUnderATakenTitleThatGnoteAnswersLateIsNumberedAndFinis
     QString older;
     const QString title = leftUnansweredUntilWoken(runner, QStringLiteral("Taken late "), content,
         [&](const QString& tried) { older = store->createNamedNote(tried, 5000).valueOr(QString()); });
-    ASSERT_FALSE(title.isEmpty()) << "Gnote answered every create before it was stopped";
+    ASSERT_FALSE(title.isEmpty()) << "no create was held unanswered";
     ASSERT_FALSE(older.isEmpty());
     const QString olderText = store->noteContents(older, 5000).value();
 

@@ -129,7 +129,8 @@ public:
         return m_writes;
     }
 
-    static std::unique_ptr<StopProcessWhen> called(const QString& busAddress, const QString& member, pid_t process)
+    // At the `occurrence`th call of `member` seen on the bus (the ones before it pass).
+    static std::unique_ptr<StopProcessWhen> called(const QString& busAddress, const QString& member, pid_t process, int occurrence = 1)
     {
         std::unique_ptr<StopProcessWhen> stop(new StopProcessWhen(process));
         int output[2];
@@ -147,11 +148,11 @@ public:
         ::close(output[1]);
         ::fcntl(output[0], F_SETFL, O_NONBLOCK);
         const QByteArray seen = "member=" + member.toUtf8();
-        stop->m_thread = std::thread([stop = stop.get(), fd = output[0], seen] {
+        stop->m_thread = std::thread([stop = stop.get(), fd = output[0], seen, occurrence] {
             // It names itself on the bus first: from then on it sees every call.
             stop->watch(fd, [&](const QByteArray& lines) {
                 stop->m_watching = stop->m_watching || !lines.isEmpty();
-                return lines.contains(seen);
+                return lines.count(seen) >= occurrence;
             });
         });
         return stop;

@@ -355,6 +355,10 @@ struct LateNote {
     KeptCreates::Entry entry;
     bool kept = false;
     int timeoutMs = 1000;
+    // The title as planned, and the number the create's title carries (1: none), so a title
+    // taken late is numbered on from there.
+    QString plannedTitle;
+    int number = 1;
 
     void operator()(GnoteNoteStore::Answer<QString> answer) const
     {
@@ -366,16 +370,58 @@ struct LateNote {
                 LateNotes::look(notes);
             return;
         }
-        // A title taken meanwhile: Gnote made nothing for this call.
-        if (answer->isEmpty()) {
+        // Blocking calls: on a worker, never on the application's thread that hands the answer.
+        // A title another client took between the look before the create and Gnote waking: Gnote
+        // made nothing for this call, and the create is numbered as a title taken in time is.
+        if (answer->isEmpty())
+            notes->worker->submit([note = *this] { note.numberOn(); });
+        else
+            notes->worker->submit([note = *this, uri = *answer] { note.finish(uri); });
+    }
+
+    void numberOn() const
+    {
+        notes->answered(entry.id);
+        if (kept && !notes->kept->holds(entry.id))
+            return;
+        // An untitled create has no title to number: Gnote made nothing for it.
+        if (plannedTitle.isEmpty()) {
             qCInfo(lcAppleNotes, "notes_late_create status=not_created");
-            notes->answered(entry.id);
-            if (kept)
-                notes->kept->remove(entry.id);
             return;
         }
-        // Blocking calls: on a worker, never on the application's thread that hands the answer.
-        notes->worker->submit([note = *this, uri = *answer] { note.finish(uri); });
+        // The title's note is another's: this create's entry no longer finds anything under it.
+        if (kept)
+            notes->kept->remove(entry.id);
+        for (int next = number + 1; next <= kNumberedTitleLimit; ++next) {
+            const QString numbered = AppleNotesCanonicalDocument::numberedTitle(plannedTitle, next);
+            const auto standing = notes->store->findNote(numbered, LateNotes::kFindMs);
+            if (!standing)
+                break;
+            if (!standing->isEmpty())
+                continue;
+            LateNote create = *this;
+            create.entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            create.entry.title = numbered;
+            create.entry.text = numbered + entry.text.mid(entry.title.size());
+            create.entry.sentAt = QDateTime::currentDateTimeUtc();
+            create.number = next;
+            notes->wait(create.entry.id);
+            create.kept = notes->kept->add(create.entry);
+            const GnoteNoteStore::Answer<QString> made = notes->store->createNamedNote(numbered, LateNotes::kFindMs, create);
+            // Unanswered again: its own late answer carries on from here.
+            if (!made && made.error().kind == GnoteNoteStore::FailureKind::timedOut)
+                return;
+            if (made && !made->isEmpty()) {
+                create.finish(*made);
+                return;
+            }
+            notes->answered(create.entry.id);
+            if (create.kept)
+                notes->kept->remove(create.entry.id);
+            if (!made)
+                break;
+        }
+        qCCritical(lcAppleNotes, "notes_late_create status=not_created");
     }
 
     void finish(const QString& uri) const
@@ -477,12 +523,12 @@ private:
         // which says nothing of what it holds: a taken title gets a number of its own, and the
         // note's first line, which the store reads as its title, says the same.
         if (!title.trimmed().isEmpty()) {
-            if (auto error = take(createNamed(title, text), uri))
+            if (auto error = take(createNamed(title, text, title, 1), uri))
                 return error;
             for (int number = 2; uri.isEmpty() && number <= kNumberedTitleLimit; ++number) {
                 const QString numbered = AppleNotesCanonicalDocument::numberedTitle(title, number);
                 const QString numberedText = numbered + text.mid(title.size());
-                if (auto error = take(createNamed(numbered, numberedText), uri))
+                if (auto error = take(createNamed(numbered, numberedText, title, number), uri))
                     return error;
                 if (!uri.isEmpty())
                     text = numberedText;
@@ -525,18 +571,19 @@ private:
         return { QUuid::createUuid().toString(QUuid::WithoutBraces), title, text, m_notebook, QDateTime::currentDateTimeUtc() };
     }
 
-    GnoteNoteStore::LateAnswer late(const KeptCreates::Entry& entry, bool kept) const
+    GnoteNoteStore::LateAnswer late(const KeptCreates::Entry& entry, bool kept, const QString& plannedTitle = {}, int number = 1) const
     {
-        return LateNote { m_lateNotes, entry, kept, m_script.timeoutMs };
+        return LateNote { m_lateNotes, entry, kept, m_script.timeoutMs, plannedTitle, number };
     }
 
     // A titled create is kept before it is sent, so its note can be found again under the title
     // should the answer never reach this process; an answer in time ends the keeping.
     // A title a note already holds is not sent: Gnote would refuse it, and a refusal Gnote gives
-    // late (stopped at the create) comes when no number can be tried and no one waits on it. The
-    // title is numbered at once instead, so a create that goes out is for a title no note held
-    // just before it, and a note found later under it, made after the send, is this create's.
-    GnoteNoteStore::Answer<QString> createNamed(const QString& title, const QString& text)
+    // late (stopped at the create) comes when no one waits on it. The title is numbered at once
+    // instead, so a create that goes out is for a title no note held just before it, and a note
+    // found later under it, made after the send, is this create's. Only a title another client
+    // takes after this look is refused late, and numbered on then.
+    GnoteNoteStore::Answer<QString> createNamed(const QString& title, const QString& text, const QString& plannedTitle, int number)
     {
         const GnoteNoteStore::Answer<QString> standing = m_store.findNote(title, m_script.timeoutMs);
         if (!standing || !standing->isEmpty())
@@ -545,7 +592,7 @@ private:
         const KeptCreates::Entry entry = entryFor(title, text);
         m_lateNotes->wait(entry.id);
         const bool kept = m_lateNotes->kept->add(entry);
-        GnoteNoteStore::Answer<QString> answer = m_store.createNamedNote(title, m_script.timeoutMs, late(entry, kept));
+        GnoteNoteStore::Answer<QString> answer = m_store.createNamedNote(title, m_script.timeoutMs, late(entry, kept, plannedTitle, number));
         if (!answer && answer.error().kind == GnoteNoteStore::FailureKind::timedOut)
             return answer;
         m_lateNotes->answered(entry.id);

@@ -561,6 +561,50 @@ TEST_F(GnoteNotes, ACreateUnderATakenTitleThatGnoteAnswersLateIsNumberedAndFinis
     EXPECT_EQ(store->noteContents(older, 5000).value(), olderText) << "the older note of the title was written over";
 }
 
+// Another client takes the title after the look for a note of it and before Gnote, stopped at the
+// create, wakes: Gnote then refuses the create late, when no one waits on it. The create is
+// numbered as a title taken in time is, "(2)" made and finished with the planned text once, and
+// the other client's note is left as it is.
+TEST_F(GnoteNotes, ACreateWhoseTitleAnotherTakesBeforeGnoteWakesIsNumberedLateAndFinishedOnce)
+{
+    ASSERT_GT(desktop->notesProcess(), 0);
+    QTemporaryDir profile;
+    ASSERT_TRUE(profile.isValid());
+    const QString kept = profile.filePath(QStringLiteral("Venkal/gnote-unanswered-creates-v1.json"));
+    const QString content = QStringLiteral("Bring the ladder\nand the green paint");
+    QString theirs;
+    const QString title = leftUnansweredUntilWoken(
+        [&](const QString& tried) {
+            // The script's calls on the test's thread: the destination's check, the look for a note
+            // of the title, then the create. The other client's note is made as the create goes
+            // out, so Gnote is stopped at the second titled create on the bus.
+            theirs.clear();
+            auto calls = std::make_shared<int>(0);
+            const QString name = QStringLiteral("gnote-raced ") + tried;
+            const auto raced = std::make_shared<GnoteNoteStore>(
+                [this, calls, name, tried, &theirs] {
+                    if (QThread::currentThread() == QCoreApplication::instance()->thread() && ++*calls == 3)
+                        theirs = store->createNamedNote(tried, 5000).valueOr(QString());
+                    return QDBusConnection::connectToBus(desktop->dbusAddress(), name);
+                },
+                QStringList { notesFolder() });
+            // Gnote may refuse the create in time, before the stop lands: then it is not kept.
+            return Try { desktopNotesScriptRunner(raced, kept), [&kept, tried] { return keeps(kept, tried); }, {}, 2 };
+        },
+        QStringLiteral("Raced late "), content);
+    ASSERT_FALSE(title.isEmpty()) << "no create was held unanswered";
+    ASSERT_FALSE(theirs.isEmpty());
+    ASSERT_EQ(findNote(title), theirs) << "the other client's note did not take the title before the create";
+    const QString theirText = store->noteContents(theirs, 5000).value();
+
+    const QString numbered = AppleNotesCanonicalDocument::numberedTitle(title, 2);
+    QString uri;
+    ASSERT_TRUE(waitUntil([&] { return !(uri = findNote(numbered)).isEmpty(); }, "the numbered note made once Gnote refused the title"));
+    expectFinishedOnce(uri, numbered, numbered + QLatin1Char('\n') + content);
+    EXPECT_TRUE(findNote(AppleNotesCanonicalDocument::numberedTitle(title, 3)).isEmpty()) << "the note was made twice";
+    EXPECT_EQ(store->noteContents(theirs, 5000).value(), theirText) << "the other client's note was written over";
+}
+
 // A planner's note written under a title Gnote already holds: Gnote numbers it, and the write's
 // answer, which the run keeps and the person reads, is the numbered title Gnote holds, each time.
 TEST_F(GnoteNotes, APlannedNoteUnderATakenTitleIsAnsweredByTheTitleGnoteHolds)

@@ -492,5 +492,45 @@ TEST_F(ConnectionsEndToEnd, AnOpenDestinationPickerReadsAsAMenuUnderItsButton)
     expectMenuUnderClosedByEscape(*menu, *button, [&] { return !pickerMenu(); });
 }
 
+// Gnote connected in the sheet and tested while it is stopped (a hung desktop holds it), then once
+// it has ended: each time the sheet's status line, where the person pressed Test, reads the words
+// of the failure's class as a screen reader reads them: a Gnote that does not answer is one to
+// try again, a Gnote that cannot be reached one to check the app's access, never a success.
+TEST_F(ConnectionsEndToEnd, AGnoteStoppedOrEndedIsToldInWordsWhereItsConnectionIsTested)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.notes = true;
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    const pid_t gnote = session->desktop().notesProcess();
+    ASSERT_GT(gnote, 0);
+    auto woken = qScopeGuard([gnote] { ::kill(gnote, SIGCONT); });
+    ASSERT_EQ(session->activateVenkalWindow(), QString());
+    const std::optional<AccessibleTree::Node> sheet = openAppConnections();
+    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QStringLiteral("Notes")));
+    ASSERT_NO_FATAL_FAILURE(connectChosenApp(*sheet, QStringLiteral("apple_notes")));
+
+    const auto testedSays = [&](const QString& words, const char* what) {
+        EXPECT_FALSE(tree->firstNamed(*sheet, words).has_value()) << "the words before the test";
+        EXPECT_TRUE(press(*sheet, QStringLiteral("Test connection")));
+        const bool said = waitUntil([&] { return tree->firstNamed(*sheet, words).has_value(); }, what);
+        EXPECT_TRUE(said) << describedNames(*sheet) << "\n" << session->venkal().output().right(3000).toStdString();
+        std::fprintf(stdout, "e2e: %s: \"%s\"%s\n", what, qPrintable(words), said ? "" : " (not read)");
+        std::fflush(stdout);
+    };
+    ASSERT_EQ(::kill(gnote, SIGSTOP), 0);
+    testedSays(QStringLiteral("Couldn\u2019t connect. Try again."), "the stopped Gnote's words");
+    woken.dismiss();
+    ASSERT_EQ(::kill(gnote, SIGCONT), 0);
+
+    ASSERT_EQ(::kill(gnote, SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return session->busNameOwnerProcess(QStringLiteral("org.gnome.Gnote")) <= 0; }, "Gnote's name free on the bus"));
+    testedSays(QStringLiteral("Check app access permissions."), "the ended Gnote's words");
+    EXPECT_TRUE(rowSays(*sheet, QStringLiteral("Notes"), QStringLiteral("Check connection")));
+}
+
 } // namespace
 } // namespace venkal::testing

@@ -131,6 +131,107 @@ protected:
         return storedDiscover().value(QStringLiteral("added")).toObject().value(kStudioWritingCheckID).toObject()
             .value(QStringLiteral("parameters")).toObject().value(QStringLiteral("presentation")).toString();
     }
+    // The "studio" catalog's Smart Actions item (the writing check's kind), voice-translation
+    // extension and assistant in turn, `count` entries, each named "Bulk item N" (its id
+    // "official.bulk_N"); none when the catalog lacks one of the three.
+    static std::optional<QJsonObject> bulkCatalog(int count)
+    {
+        QJsonObject catalog = *FakeOfficialCatalogFunction::catalogOf(QStringLiteral("studio"));
+        QList<QJsonObject> kinds;
+        for (const QJsonValue& value : catalog.value(QStringLiteral("entries")).toArray()) {
+            const QString id = value.toObject().value(QStringLiteral("id")).toString();
+            if (id == kStudioWritingCheckID || id == QLatin1String("official.voice_translation.learning")
+                || id == QLatin1String("official.agent.email_writer"))
+                kinds.append(value.toObject());
+        }
+        if (kinds.size() != 3)
+            return std::nullopt;
+        QJsonArray entries;
+        for (int index = 0; index < count; ++index) {
+            QJsonObject made = kinds.at(index % kinds.size());
+            made.insert(QStringLiteral("id"), QStringLiteral("official.bulk_%1").arg(index));
+            QJsonObject copy = made.value(QStringLiteral("copy")).toObject();
+            for (auto language = copy.begin(); language != copy.end(); ++language) {
+                QJsonObject text = language.value().toObject();
+                text.insert(QStringLiteral("name"), QStringLiteral("Bulk item %1").arg(index));
+                *language = text;
+            }
+            made.insert(QStringLiteral("copy"), copy);
+            entries.append(made);
+        }
+        catalog.insert(QStringLiteral("entries"), entries);
+        return catalog;
+    }
+    // Whether an object named `name` reads as showing. A part of a page out of its view reads
+    // as hidden, and what it holds is not on the bus at all: either is not showing.
+    bool readsShowing(const QString& name)
+    {
+        // ATSPI_STATE_SHOWING
+        constexpr quint64 showing = quint64(1) << 25;
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, name)) {
+            if (tree->states(node) & showing)
+                return true;
+        }
+        return false;
+    }
+    // The names of the card footers' Edit buttons ("Edit Bulk item N") that read as showing.
+    QSet<QString> footersShowing()
+    {
+        // ATSPI_STATE_SHOWING
+        constexpr quint64 showing = quint64(1) << 25;
+        QSet<QString> names;
+        for (const AccessibleTree::Node& node :
+            tree->findNamed(*venkal, [](const QString& name) { return name.startsWith(QLatin1String("Edit Bulk item ")); })) {
+            if (tree->states(node) & showing)
+                names.insert(tree->name(node));
+        }
+        return names;
+    }
+    // The Studio page shown (Discover or Mine) of cards named "Bulk item N", wheeled from its top
+    // to its end: there a footer's Edit reads as showing that did not at the top, and the profile
+    // card's button and `above` (a filter chip, or nothing) read as not showing; wheeled back up
+    // to the profile card, that footer reads as not showing again.
+    void readsItsPartsOnlyWhileInView(const QString& above, const char* page)
+    {
+        const QString profile = QStringLiteral("Edit, My Profile");
+        ASSERT_TRUE(waitUntil([&] { return readsShowing(profile) && (above.isEmpty() || readsShowing(above)); },
+            "the profile card and the chip in view at the top"))
+            << page << ": " << describedNames(*venkal);
+        const QSet<QString> atTheTop = footersShowing();
+
+        // Well past any page's end: the wheel does nothing there.
+        WheelSweep down;
+        while (down.steps < 200 && !HasFatalFailure())
+            wheelPage(down);
+        QString footer;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QSet<QString> atTheEnd = footersShowing();
+                if (atTheEnd.isEmpty() || atTheEnd.intersects(atTheTop))
+                    return false;
+                footer = *atTheEnd.cbegin();
+                return true;
+            },
+            "the page at its end, other cards' footers in view"))
+            << page << ": " << describedNames(*venkal);
+        EXPECT_TRUE(waitUntil([&] { return !readsShowing(profile) && (above.isEmpty() || !readsShowing(above)); },
+            "the profile card and the chip out of view read as not showing"))
+            << page << ": profile " << readsShowing(profile) << ", " << above.toStdString() << " "
+            << (!above.isEmpty() && readsShowing(above));
+
+        WheelSweep up { 200, true };
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (readsShowing(profile))
+                    return true;
+                wheelPage(up);
+                return false;
+            },
+            "the page wheeled back up to the profile card"))
+            << page;
+        EXPECT_TRUE(waitUntil([&] { return !readsShowing(footer); }, "the footer out of view read as not showing"))
+            << page << ": " << footer.toStdString();
+    }
     // The Discover part of the workspace document as it stands on disk.
     QJsonObject storedDiscover() const
     {
@@ -667,34 +768,13 @@ TEST_F(StudioEndToEnd, ACachedCatalogOverTheBoundKeepsTheAddedItemsNamedAndOffer
 TEST_F(StudioEndToEnd, SigtermWithAThousandEntryDiscoverOpenEndsTheProgramWithinTwoSeconds)
 {
     constexpr int count = 1000;
-    QJsonObject catalog = *FakeOfficialCatalogFunction::catalogOf(QStringLiteral("studio"));
-    QList<QJsonObject> kinds;
-    for (const QJsonValue& value : catalog.value(QStringLiteral("entries")).toArray()) {
-        const QString id = value.toObject().value(QStringLiteral("id")).toString();
-        if (id == kStudioWritingCheckID || id == QLatin1String("official.voice_translation.learning")
-            || id == QLatin1String("official.agent.email_writer"))
-            kinds.append(value.toObject());
-    }
-    ASSERT_EQ(kinds.size(), 3);
-    QJsonArray entries;
-    for (int index = 0; index < count; ++index) {
-        QJsonObject made = kinds.at(index % kinds.size());
-        made.insert(QStringLiteral("id"), QStringLiteral("official.bulk_%1").arg(index));
-        QJsonObject copy = made.value(QStringLiteral("copy")).toObject();
-        for (auto language = copy.begin(); language != copy.end(); ++language) {
-            QJsonObject text = language.value().toObject();
-            text.insert(QStringLiteral("name"), QStringLiteral("Bulk item %1").arg(index));
-            *language = text;
-        }
-        made.insert(QStringLiteral("copy"), copy);
-        entries.append(made);
-    }
-    catalog.insert(QStringLiteral("entries"), entries);
+    const std::optional<QJsonObject> catalog = bulkCatalog(count);
+    ASSERT_TRUE(catalog);
 
     DictationSession::Options options = e2eBuildSessionOptions();
     options.officialCatalog = QStringLiteral("studio");
     options.beforeVenkal = [this, &catalog] {
-        return session->setOfficialCatalog(catalog) ? QString() : QStringLiteral("the backend refused the long catalog");
+        return session->setOfficialCatalog(*catalog) ? QString() : QStringLiteral("the backend refused the long catalog");
     };
     const QString started = start(options);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
@@ -729,6 +809,34 @@ TEST_F(StudioEndToEnd, SigtermWithAThousandEntryDiscoverOpenEndsTheProgramWithin
     EXPECT_LE(ended, 2000) << "SIGTERM took " << ended << " ms to end the program";
     EXPECT_EQ(session->venkal().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(session->venkal().exitCode(), 0);
+}
+
+// Studio reads what lies out of its view as hidden, as a screen reader meets it: Discover over a
+// catalog of 60 cards shows the profile card's button and the filter chip "All" at its top;
+// wheeled to its end, the footers there read as showing and those two do not, and wheeled back
+// up a footer of the end reads as not showing again. Mine, holding 20 of them added, the same.
+TEST_F(StudioEndToEnd, ThePagesProfileCardChipAndFootersReadAsShowingOnlyWhileScrolledIntoView)
+{
+    constexpr int count = 60;
+    const std::optional<QJsonObject> catalog = bulkCatalog(count);
+    ASSERT_TRUE(catalog);
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.officialCatalog = QStringLiteral("studio");
+    // Every third entry is of the writing check's kind, a Smart Actions item.
+    for (int index = 0; index < count; index += 3)
+        options.officialActions.append({ QStringLiteral("official.bulk_%1").arg(index), QStringLiteral("Bulk item %1").arg(index),
+            QStringLiteral("checkmark.seal") });
+    options.beforeVenkal = [this, &catalog] {
+        return session->setOfficialCatalog(*catalog) ? QString() : QStringLiteral("the backend refused the catalog");
+    };
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(readsItsPartsOnlyWhileInView(QStringLiteral("All"), "Discover"));
+
+    ASSERT_TRUE(act(QStringLiteral("Mine")));
+    ASSERT_NO_FATAL_FAILURE(readsItsPartsOnlyWhileInView({}, "Mine"));
 }
 
 }  // namespace

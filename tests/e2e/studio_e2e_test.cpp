@@ -839,5 +839,84 @@ TEST_F(StudioEndToEnd, ThePagesProfileCardChipAndFootersReadAsShowingOnlyWhileSc
     ASSERT_NO_FATAL_FAILURE(readsItsPartsOnlyWhileInView({}, "Mine"));
 }
 
+// With 20 Smart Actions items added the panel's strip holds more chips than it shows (the panel's
+// own four first, the added after them): a chip past
+// the strip's edge reads as not showing over the bus (its name is not there, or it lacks
+// SHOWING), every chip that reads as showing lies on the panel, and wheeled on, chips that were
+// not shown read as showing and some that were read as not.
+TEST_F(StudioEndToEnd, SmartActionsChipsPastTheStripsEdgeReadAsNotShowingUntilWheeledIn)
+{
+    constexpr int count = 60;
+    const std::optional<QJsonObject> catalog = bulkCatalog(count);
+    ASSERT_TRUE(catalog);
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.officialCatalog = QStringLiteral("studio");
+    // The panel's own chips first, then the added ones.
+    QStringList chips { QStringLiteral("Translate"), QStringLiteral("Summarize"), QStringLiteral("Explain"), QStringLiteral("Rewrite") };
+    for (int index = 0; index < count; index += 3) {
+        chips << QStringLiteral("Bulk item %1").arg(index);
+        options.officialActions.append({ QStringLiteral("official.bulk_%1").arg(index), chips.last(), QStringLiteral("checkmark.seal") });
+    }
+    options.beforeVenkal = [this, &catalog] {
+        return session->setOfficialCatalog(*catalog) ? QString() : QStringLiteral("the backend refused the catalog");
+    };
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_NO_FATAL_FAILURE(openSmartActionsOver(QStringLiteral("Teh numbers is in.")));
+
+    // ATSPI_STATE_SHOWING
+    constexpr quint64 showing = quint64(1) << 25;
+    std::optional<AccessibleTree::Node> panel;
+    QStringList offPanel;
+    // The chips that read as showing in the panel; those of them whose extents lie off the panel
+    // in `offPanel`.
+    const auto shown = [&] {
+        QSet<QString> names;
+        offPanel.clear();
+        const std::optional<QRect> place = panel ? tree->extents(*panel) : std::nullopt;
+        for (const AccessibleTree::Node& node : tree->findNamed(*panel, [&](const QString& name) { return chips.contains(name); })) {
+            if (!(tree->states(node) & showing))
+                continue;
+            names.insert(tree->name(node));
+            const std::optional<QRect> extents = tree->extents(node);
+            if (!place || !extents || !extents->intersects(*place))
+                offPanel << tree->name(node);
+        }
+        return names;
+    };
+    QSet<QString> atFirst;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& window : tree->children(*venkal)) {
+                if (tree->firstNamed(window, QStringLiteral("Mine")) || tree->firstNamed(window, QStringLiteral("Studio")))
+                    continue;
+                panel = window;
+                if (!(atFirst = shown()).isEmpty())
+                    return true;
+            }
+            panel.reset();
+            return false;
+        },
+        "the Smart Actions panel showing chips"))
+        << describedNames(*venkal);
+    EXPECT_LT(atFirst.size(), chips.size()) << "every chip read as showing, the strip shows " << atFirst.size();
+    EXPECT_TRUE(offPanel.isEmpty()) << "chips read as showing off the panel: " << offPanel.join(QStringLiteral(", ")).toStdString();
+
+    WheelSweep sweep;
+    QSet<QString> later;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            later = shown();
+            if (!later.isEmpty() && !later.contains(atFirst) && !atFirst.contains(later))
+                return true;
+            e2eWheelSmartActionsStrip(session->desktop(), *tree, *panel, sweep);
+            return false;
+        },
+        "the strip wheeled on: chips not shown before showing, some shown before not"))
+        << "first " << QStringList(atFirst.cbegin(), atFirst.cend()).join(QStringLiteral(", ")).toStdString() << "; now "
+        << QStringList(later.cbegin(), later.cend()).join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(offPanel.isEmpty()) << "chips read as showing off the panel: " << offPanel.join(QStringLiteral(", ")).toStdString();
+}
+
 }  // namespace
 }  // namespace venkal::testing

@@ -162,6 +162,25 @@ protected:
         catalog.insert(QStringLiteral("entries"), entries);
         return catalog;
     }
+    // The session on a catalog of `count` such entries the backend serves; with `added`, every
+    // third entry (the writing check's kind) added as a Smart Actions item, their names appended
+    // to `*added`.
+    void startOnABulkCatalog(int count, QStringList* added = nullptr)
+    {
+        const std::optional<QJsonObject> catalog = bulkCatalog(count);
+        ASSERT_TRUE(catalog);
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.officialCatalog = QStringLiteral("studio");
+        for (int index = 0; added && index < count; index += 3) {
+            added->append(QStringLiteral("Bulk item %1").arg(index));
+            options.officialActions.append({ QStringLiteral("official.bulk_%1").arg(index), added->last(), QStringLiteral("checkmark.seal") });
+        }
+        options.beforeVenkal = [this, &catalog] {
+            return session->setOfficialCatalog(*catalog) ? QString() : QStringLiteral("the backend refused the catalog");
+        };
+        const QString started = start(options);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    }
     // Whether an object named `name` reads as showing. A part of a page out of its view reads
     // as hidden, and what it holds is not on the bus at all: either is not showing.
     bool readsShowing(const QString& name)
@@ -768,16 +787,7 @@ TEST_F(StudioEndToEnd, ACachedCatalogOverTheBoundKeepsTheAddedItemsNamedAndOffer
 TEST_F(StudioEndToEnd, SigtermWithAThousandEntryDiscoverOpenEndsTheProgramWithinTwoSeconds)
 {
     constexpr int count = 1000;
-    const std::optional<QJsonObject> catalog = bulkCatalog(count);
-    ASSERT_TRUE(catalog);
-
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.officialCatalog = QStringLiteral("studio");
-    options.beforeVenkal = [this, &catalog] {
-        return session->setOfficialCatalog(*catalog) ? QString() : QStringLiteral("the backend refused the long catalog");
-    };
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_NO_FATAL_FAILURE(startOnABulkCatalog(count));
     ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
     // Every card stands at the same depth of the tree, so a walk breadth first meets all of them
     // before anything inside one (a title inside reads as its card does); past the first
@@ -817,20 +827,8 @@ TEST_F(StudioEndToEnd, SigtermWithAThousandEntryDiscoverOpenEndsTheProgramWithin
 // up a footer of the end reads as not showing again. Mine, holding 20 of them added, the same.
 TEST_F(StudioEndToEnd, ThePagesProfileCardChipAndFootersReadAsShowingOnlyWhileScrolledIntoView)
 {
-    constexpr int count = 60;
-    const std::optional<QJsonObject> catalog = bulkCatalog(count);
-    ASSERT_TRUE(catalog);
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.officialCatalog = QStringLiteral("studio");
-    // Every third entry is of the writing check's kind, a Smart Actions item.
-    for (int index = 0; index < count; index += 3)
-        options.officialActions.append({ QStringLiteral("official.bulk_%1").arg(index), QStringLiteral("Bulk item %1").arg(index),
-            QStringLiteral("checkmark.seal") });
-    options.beforeVenkal = [this, &catalog] {
-        return session->setOfficialCatalog(*catalog) ? QString() : QStringLiteral("the backend refused the catalog");
-    };
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    QStringList added;
+    ASSERT_NO_FATAL_FAILURE(startOnABulkCatalog(60, &added));
     ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
 
     ASSERT_NO_FATAL_FAILURE(readsItsPartsOnlyWhileInView(QStringLiteral("All"), "Discover"));
@@ -846,22 +844,9 @@ TEST_F(StudioEndToEnd, ThePagesProfileCardChipAndFootersReadAsShowingOnlyWhileSc
 // not shown read as showing and some that were read as not.
 TEST_F(StudioEndToEnd, SmartActionsChipsPastTheStripsEdgeReadAsNotShowingUntilWheeledIn)
 {
-    constexpr int count = 60;
-    const std::optional<QJsonObject> catalog = bulkCatalog(count);
-    ASSERT_TRUE(catalog);
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.officialCatalog = QStringLiteral("studio");
     // The panel's own chips first, then the added ones.
     QStringList chips { QStringLiteral("Translate"), QStringLiteral("Summarize"), QStringLiteral("Explain"), QStringLiteral("Rewrite") };
-    for (int index = 0; index < count; index += 3) {
-        chips << QStringLiteral("Bulk item %1").arg(index);
-        options.officialActions.append({ QStringLiteral("official.bulk_%1").arg(index), chips.last(), QStringLiteral("checkmark.seal") });
-    }
-    options.beforeVenkal = [this, &catalog] {
-        return session->setOfficialCatalog(*catalog) ? QString() : QStringLiteral("the backend refused the catalog");
-    };
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_NO_FATAL_FAILURE(startOnABulkCatalog(60, &chips));
     ASSERT_NO_FATAL_FAILURE(openSmartActionsOver(QStringLiteral("Teh numbers is in.")));
 
     // ATSPI_STATE_SHOWING

@@ -218,9 +218,10 @@ protected:
             << page << ": " << describedNames(*venkal);
         const QSet<QString> atTheTop = footersShowing();
 
-        // Well past any page's end: the wheel does nothing there.
+        // Well past any page's end: the wheel does nothing there. A turn the desktop refused
+        // counts no steps, so the turns are bounded too.
         WheelSweep down;
-        while (down.steps < 200 && !HasFatalFailure())
+        for (int turn = 0; turn < 100 && down.steps < 200; ++turn)
             wheelPage(down);
         QString footer;
         ASSERT_TRUE(waitUntil(
@@ -838,10 +839,10 @@ TEST_F(StudioEndToEnd, ThePagesProfileCardChipAndFootersReadAsShowingOnlyWhileSc
 }
 
 // With 20 Smart Actions items added the panel's strip holds more chips than it shows (the panel's
-// own four first, the added after them): a chip past
-// the strip's edge reads as not showing over the bus (its name is not there, or it lacks
-// SHOWING), every chip that reads as showing lies on the panel, and wheeled on, chips that were
-// not shown read as showing and some that were read as not.
+// own four first, the added after them): a chip past the strip's edge reads as not showing over
+// the bus (its name is not there, or it lacks SHOWING), every chip that reads as showing lies on
+// the panel, and wheeled on, chips that were not shown read as showing and some that were read
+// as not.
 TEST_F(StudioEndToEnd, SmartActionsChipsPastTheStripsEdgeReadAsNotShowingUntilWheeledIn)
 {
     // The panel's own chips first, then the added ones.

@@ -131,6 +131,127 @@ protected:
         return storedDiscover().value(QStringLiteral("added")).toObject().value(kStudioWritingCheckID).toObject()
             .value(QStringLiteral("parameters")).toObject().value(QStringLiteral("presentation")).toString();
     }
+    // The "studio" catalog's Smart Actions item (the writing check's kind), voice-translation
+    // extension and assistant in turn, `count` entries, each named "Bulk item N" (its id
+    // "official.bulk_N"); none when the catalog lacks one of the three.
+    static std::optional<QJsonObject> bulkCatalog(int count)
+    {
+        QJsonObject catalog = *FakeOfficialCatalogFunction::catalogOf(QStringLiteral("studio"));
+        QList<QJsonObject> kinds;
+        for (const QJsonValue& value : catalog.value(QStringLiteral("entries")).toArray()) {
+            const QString id = value.toObject().value(QStringLiteral("id")).toString();
+            if (id == kStudioWritingCheckID || id == QLatin1String("official.voice_translation.learning")
+                || id == QLatin1String("official.agent.email_writer"))
+                kinds.append(value.toObject());
+        }
+        if (kinds.size() != 3)
+            return std::nullopt;
+        QJsonArray entries;
+        for (int index = 0; index < count; ++index) {
+            QJsonObject made = kinds.at(index % kinds.size());
+            made.insert(QStringLiteral("id"), QStringLiteral("official.bulk_%1").arg(index));
+            QJsonObject copy = made.value(QStringLiteral("copy")).toObject();
+            for (auto language = copy.begin(); language != copy.end(); ++language) {
+                QJsonObject text = language.value().toObject();
+                text.insert(QStringLiteral("name"), QStringLiteral("Bulk item %1").arg(index));
+                *language = text;
+            }
+            made.insert(QStringLiteral("copy"), copy);
+            entries.append(made);
+        }
+        catalog.insert(QStringLiteral("entries"), entries);
+        return catalog;
+    }
+    // The session on a catalog of `count` such entries the backend serves; with `added`, every
+    // third entry (the writing check's kind) added as a Smart Actions item, their names appended
+    // to `*added`.
+    void startOnABulkCatalog(int count, QStringList* added = nullptr)
+    {
+        const std::optional<QJsonObject> catalog = bulkCatalog(count);
+        ASSERT_TRUE(catalog);
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.officialCatalog = QStringLiteral("studio");
+        for (int index = 0; added && index < count; index += 3) {
+            added->append(QStringLiteral("Bulk item %1").arg(index));
+            options.officialActions.append({ QStringLiteral("official.bulk_%1").arg(index), added->last(), QStringLiteral("checkmark.seal") });
+        }
+        options.beforeVenkal = [this, &catalog] {
+            return session->setOfficialCatalog(*catalog) ? QString() : QStringLiteral("the backend refused the catalog");
+        };
+        const QString started = start(options);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    }
+    // Whether an object named `name` reads as showing. A part of a page out of its view reads
+    // as hidden, and what it holds is not on the bus at all: either is not showing.
+    bool readsShowing(const QString& name)
+    {
+        // ATSPI_STATE_SHOWING
+        constexpr quint64 showing = quint64(1) << 25;
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, name)) {
+            if (tree->states(node) & showing)
+                return true;
+        }
+        return false;
+    }
+    // The names of the card footers' Edit buttons ("Edit Bulk item N") that read as showing.
+    QSet<QString> footersShowing()
+    {
+        // ATSPI_STATE_SHOWING
+        constexpr quint64 showing = quint64(1) << 25;
+        QSet<QString> names;
+        for (const AccessibleTree::Node& node :
+            tree->findNamed(*venkal, [](const QString& name) { return name.startsWith(QLatin1String("Edit Bulk item ")); })) {
+            if (tree->states(node) & showing)
+                names.insert(tree->name(node));
+        }
+        return names;
+    }
+    // The Studio page shown (Discover or Mine) of cards named "Bulk item N", wheeled from its top
+    // to its end: there a footer's Edit reads as showing that did not at the top, and the profile
+    // card's button and `above` (a filter chip, or nothing) read as not showing; wheeled back up
+    // to the profile card, that footer reads as not showing again.
+    void readsItsPartsOnlyWhileInView(const QString& above, const char* page)
+    {
+        const QString profile = QStringLiteral("Edit, My Profile");
+        ASSERT_TRUE(waitUntil([&] { return readsShowing(profile) && (above.isEmpty() || readsShowing(above)); },
+            "the profile card and the chip in view at the top"))
+            << page << ": " << describedNames(*venkal);
+        const QSet<QString> atTheTop = footersShowing();
+
+        // Well past any page's end: the wheel does nothing there. A turn the desktop refused
+        // counts no steps, so the turns are bounded too.
+        WheelSweep down;
+        for (int turn = 0; turn < 100 && down.steps < 200; ++turn)
+            wheelPage(down);
+        QString footer;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QSet<QString> atTheEnd = footersShowing();
+                if (atTheEnd.isEmpty() || atTheEnd.intersects(atTheTop))
+                    return false;
+                footer = *atTheEnd.cbegin();
+                return true;
+            },
+            "the page at its end, other cards' footers in view"))
+            << page << ": " << describedNames(*venkal);
+        EXPECT_TRUE(waitUntil([&] { return !readsShowing(profile) && (above.isEmpty() || !readsShowing(above)); },
+            "the profile card and the chip out of view read as not showing"))
+            << page << ": profile " << readsShowing(profile) << ", " << above.toStdString() << " "
+            << (!above.isEmpty() && readsShowing(above));
+
+        WheelSweep up { 200, true };
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (readsShowing(profile))
+                    return true;
+                wheelPage(up);
+                return false;
+            },
+            "the page wheeled back up to the profile card"))
+            << page;
+        EXPECT_TRUE(waitUntil([&] { return !readsShowing(footer); }, "the footer out of view read as not showing"))
+            << page << ": " << footer.toStdString();
+    }
     // The Discover part of the workspace document as it stands on disk.
     QJsonObject storedDiscover() const
     {
@@ -667,37 +788,7 @@ TEST_F(StudioEndToEnd, ACachedCatalogOverTheBoundKeepsTheAddedItemsNamedAndOffer
 TEST_F(StudioEndToEnd, SigtermWithAThousandEntryDiscoverOpenEndsTheProgramWithinTwoSeconds)
 {
     constexpr int count = 1000;
-    QJsonObject catalog = *FakeOfficialCatalogFunction::catalogOf(QStringLiteral("studio"));
-    QList<QJsonObject> kinds;
-    for (const QJsonValue& value : catalog.value(QStringLiteral("entries")).toArray()) {
-        const QString id = value.toObject().value(QStringLiteral("id")).toString();
-        if (id == kStudioWritingCheckID || id == QLatin1String("official.voice_translation.learning")
-            || id == QLatin1String("official.agent.email_writer"))
-            kinds.append(value.toObject());
-    }
-    ASSERT_EQ(kinds.size(), 3);
-    QJsonArray entries;
-    for (int index = 0; index < count; ++index) {
-        QJsonObject made = kinds.at(index % kinds.size());
-        made.insert(QStringLiteral("id"), QStringLiteral("official.bulk_%1").arg(index));
-        QJsonObject copy = made.value(QStringLiteral("copy")).toObject();
-        for (auto language = copy.begin(); language != copy.end(); ++language) {
-            QJsonObject text = language.value().toObject();
-            text.insert(QStringLiteral("name"), QStringLiteral("Bulk item %1").arg(index));
-            *language = text;
-        }
-        made.insert(QStringLiteral("copy"), copy);
-        entries.append(made);
-    }
-    catalog.insert(QStringLiteral("entries"), entries);
-
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.officialCatalog = QStringLiteral("studio");
-    options.beforeVenkal = [this, &catalog] {
-        return session->setOfficialCatalog(catalog) ? QString() : QStringLiteral("the backend refused the long catalog");
-    };
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_NO_FATAL_FAILURE(startOnABulkCatalog(count));
     ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
     // Every card stands at the same depth of the tree, so a walk breadth first meets all of them
     // before anything inside one (a title inside reads as its card does); past the first
@@ -729,6 +820,88 @@ TEST_F(StudioEndToEnd, SigtermWithAThousandEntryDiscoverOpenEndsTheProgramWithin
     EXPECT_LE(ended, 2000) << "SIGTERM took " << ended << " ms to end the program";
     EXPECT_EQ(session->venkal().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(session->venkal().exitCode(), 0);
+}
+
+// Studio reads what lies out of its view as hidden, as a screen reader meets it: Discover over a
+// catalog of 60 cards shows the profile card's button and the filter chip "All" at its top;
+// wheeled to its end, the footers there read as showing and those two do not, and wheeled back
+// up a footer of the end reads as not showing again. Mine, holding 20 of them added, the same.
+TEST_F(StudioEndToEnd, ThePagesProfileCardChipAndFootersReadAsShowingOnlyWhileScrolledIntoView)
+{
+    QStringList added;
+    ASSERT_NO_FATAL_FAILURE(startOnABulkCatalog(60, &added));
+    ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(readsItsPartsOnlyWhileInView(QStringLiteral("All"), "Discover"));
+
+    ASSERT_TRUE(act(QStringLiteral("Mine")));
+    ASSERT_NO_FATAL_FAILURE(readsItsPartsOnlyWhileInView({}, "Mine"));
+}
+
+// With 20 Smart Actions items added the panel's strip holds more chips than it shows (the panel's
+// own four first, the added after them): a chip past the strip's edge reads as not showing over
+// the bus (its name is not there, or it lacks SHOWING), every chip that reads as showing lies on
+// the panel, and wheeled on, chips that were not shown read as showing and some that were read
+// as not.
+TEST_F(StudioEndToEnd, SmartActionsChipsPastTheStripsEdgeReadAsNotShowingUntilWheeledIn)
+{
+    // The panel's own chips first, then the added ones.
+    QStringList chips { QStringLiteral("Translate"), QStringLiteral("Summarize"), QStringLiteral("Explain"), QStringLiteral("Rewrite") };
+    ASSERT_NO_FATAL_FAILURE(startOnABulkCatalog(60, &chips));
+    ASSERT_NO_FATAL_FAILURE(openSmartActionsOver(QStringLiteral("Teh numbers is in.")));
+
+    // ATSPI_STATE_SHOWING
+    constexpr quint64 showing = quint64(1) << 25;
+    std::optional<AccessibleTree::Node> panel;
+    QStringList offPanel;
+    // The chips that read as showing in the panel; those of them whose extents lie off the panel
+    // in `offPanel`.
+    const auto shown = [&] {
+        QSet<QString> names;
+        offPanel.clear();
+        const std::optional<QRect> place = panel ? tree->extents(*panel) : std::nullopt;
+        for (const AccessibleTree::Node& node : tree->findNamed(*panel, [&](const QString& name) { return chips.contains(name); })) {
+            if (!(tree->states(node) & showing))
+                continue;
+            names.insert(tree->name(node));
+            const std::optional<QRect> extents = tree->extents(node);
+            if (!place || !extents || !extents->intersects(*place))
+                offPanel << tree->name(node);
+        }
+        return names;
+    };
+    QSet<QString> atFirst;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& window : tree->children(*venkal)) {
+                if (tree->firstNamed(window, QStringLiteral("Mine")) || tree->firstNamed(window, QStringLiteral("Studio")))
+                    continue;
+                panel = window;
+                if (!(atFirst = shown()).isEmpty())
+                    return true;
+            }
+            panel.reset();
+            return false;
+        },
+        "the Smart Actions panel showing chips"))
+        << describedNames(*venkal);
+    EXPECT_LT(atFirst.size(), chips.size()) << "every chip read as showing, the strip shows " << atFirst.size();
+    EXPECT_TRUE(offPanel.isEmpty()) << "chips read as showing off the panel: " << offPanel.join(QStringLiteral(", ")).toStdString();
+
+    WheelSweep sweep;
+    QSet<QString> later;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            later = shown();
+            if (!later.isEmpty() && !later.contains(atFirst) && !atFirst.contains(later))
+                return true;
+            e2eWheelSmartActionsStrip(session->desktop(), *tree, *panel, sweep);
+            return false;
+        },
+        "the strip wheeled on: chips not shown before showing, some shown before not"))
+        << "first " << QStringList(atFirst.cbegin(), atFirst.cend()).join(QStringLiteral(", ")).toStdString() << "; now "
+        << QStringList(later.cbegin(), later.cend()).join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(offPanel.isEmpty()) << "chips read as showing off the panel: " << offPanel.join(QStringLiteral(", ")).toStdString();
 }
 
 }  // namespace

@@ -597,6 +597,8 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
         const std::optional<VoiceRouteError> failed = co_await std::move(flow);
         if (failed)
             co_return StagedFailure { VoicePipelineError::route(*failed), VoiceCancelStage::processing };
+        // Planned or answered for its content: a kept take of it has done its work.
+        run.accounted = true;
         co_return std::nullopt;
     }
     if (session.operation.isVoiceWorkflow()) {
@@ -1084,6 +1086,8 @@ QCoro::Task<void> VoicePipelineDriver::run(std::weak_ptr<VoicePipelineHost> weak
     host->beginTrackedVoiceProcessingBusy(taskID);
     host->installVoiceCancellationHotkeyIfNeeded();
     const bool smartCommand = host->isSmartProcessingVoiceCommandSession(session);
+    if (smartCommand && !run.session.voiceInstruction)
+        run.session.voiceInstruction = host->smartProcessingVoiceCommandContent(session);
     if (smartCommand && session.agentID) {
         host->presentSmartProcessingVoiceCommandProcessingHUD(*session.agentID);
         host->hideStatusHUD();

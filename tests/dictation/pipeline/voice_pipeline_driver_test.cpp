@@ -4,6 +4,7 @@
 #include "account/backend/services/firebase_builtin_agent_service_error.h"
 #include "account/signin/firebase_auth_availability.h"
 #include "account/signin/identity_operation_error.h"
+#include "dictation/pipeline/kept_recording_session.h"
 #include "dictation/polish/expression_polish_audio_service.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
 #include "app/errors/reportable_error.h"
@@ -1058,6 +1059,46 @@ TEST_F(VoicePipelineDriverTest, AVoiceCommandsTakeIsKeptWhenThePlannerFailedAndS
         EXPECT_EQ(host->processCalls, 0) << "never as a dictation";
         EXPECT_FALSE(FailedRecordingStore(kept).recording(session.id)) << "the plan is shown: the take has done its work";
     }
+}
+
+// A spoken instruction to the Smart Actions panel is kept, when its transcription fails, with
+// the content it was about; sent again once the panel is closed it reaches the panel's route
+// with that content, never the voice command planner nor a dictation, and once planned the take
+// goes.
+TEST_F(VoicePipelineDriverTest, ASmartActionsInstructionsTakeIsKeptWithItsContentAndSentAgainAsTheSameInstruction)
+{
+    const QString kept = folder.filePath(QStringLiteral("FailedRecordings"));
+    host->keptRecordingsFolder = kept;
+    host->currentSession->operation = VoiceCaptureOperation::voiceWorkflow();
+    const RecordingSession session = *host->currentSession;
+    VoiceInstructionContent content;
+    content.sourceText = QStringLiteral("Budget review moved to Friday");
+    content.sourceKind = ContentActionSourceKind::selectedText;
+    host->panelContent = content;
+    host->instructionFailure = VoiceRouteError::network(QStringLiteral("refused"));
+    run();
+    ASSERT_EQ(host->instructionSessions.size(), 1);
+    ASSERT_EQ(host->keptSessions.size(), 1);
+    EXPECT_EQ(host->keptSessions.first().voiceInstruction, content) << "kept with what it was about";
+    const std::optional<QString> keptFile = FailedRecordingStore(kept).recording(session.id);
+    ASSERT_TRUE(keptFile);
+    EXPECT_EQ(host->keptRecordingOffers, QList<QUuid> { session.id });
+
+    // The panel closed; the take comes back from its description, as every Send again has it.
+    host->panelContent.reset();
+    host->instructionFailure.reset();
+    const std::optional<RecordingSession> restored = KeptRecordingSession::restore(
+        session.id, KeptRecordingSession::describe(host->keptSessions.first()), QDateTime::currentDateTimeUtc(), std::nullopt);
+    ASSERT_TRUE(restored);
+    const QUuid again = QUuid::createUuid();
+    host->taskID = again;
+    host->cancellations.registerTask(again, host->accountGeneration);
+    testing::resultOf(VoicePipelineDriver::resend(host, again, *restored, *keptFile, CancellationToken()));
+    ASSERT_EQ(host->instructionSessions.size(), 2) << "sent again as the panel's instruction";
+    EXPECT_EQ(host->instructionSessions.last().voiceInstruction, content);
+    EXPECT_EQ(host->voiceCommandCalls, 0) << "never to the voice command planner";
+    EXPECT_EQ(host->processCalls, 0) << "nor as a dictation";
+    EXPECT_FALSE(FailedRecordingStore(kept).recording(session.id)) << "planned: the take has done its work";
 }
 
 // A take refused for what sending it again cannot mend (this version no longer served) stays

@@ -124,6 +124,17 @@ protected:
         ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text }).succeeded());
     }
 
+    // The program with a vault connected, the backend transcribing whatever it is sent as
+    // `instruction`.
+    void startWithTheVaultHearing(const QString& instruction)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.vaultConnector = true;
+        options.transcript = instruction + QLatin1Char('.');
+        const QString started = start(options);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    }
+
     // The review's Create, once the review shows what it will write.
     bool pressCreate() { return press(QStringLiteral("Create"), "the review's Create"); }
 
@@ -774,11 +785,7 @@ INSTANTIATE_TEST_SUITE_P(GnoteHolds, SmartActionsAcrossAKill,
 TEST_F(SmartActionsEndToEnd, ASpokenInstructionOnThePanelsContentIsPlannedReviewedAndCreatedAsOneVaultNote)
 {
     const QString kInstruction = QStringLiteral("Save this as a meeting note");
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.vaultConnector = true;
-    options.transcript = kInstruction + QLatin1Char('.');
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_NO_FATAL_FAILURE(startWithTheVaultHearing(kInstruction));
     ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::note)));
     const SpokenClip clip = SpokenClip::make(kInstruction, session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
@@ -827,11 +834,7 @@ TEST_F(SmartActionsEndToEnd, ASpokenInstructionOnThePanelsContentIsPlannedReview
 TEST_F(SmartActionsEndToEnd, ASpokenInstructionKeptAfterAFailureIsSentAgainAfterARestartAsTheSameActionOnItsContent)
 {
     const QString kInstruction = QStringLiteral("Save this as a meeting note");
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.vaultConnector = true;
-    options.transcript = kInstruction + QLatin1Char('.');
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_NO_FATAL_FAILURE(startWithTheVaultHearing(kInstruction));
     ASSERT_EQ(session->restartOnStoredGuest(), QString());
     ASSERT_EQ(attachAccessibility(), QString());
     ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::note)));

@@ -4,6 +4,7 @@
 #include "app/home/home_workflow_activity_projection_scope.h"
 #include "app/recording/interaction_anchor_snapshot.h"
 #include "app/recording/voice_capture_operation.h"
+#include "app/recording/voice_instruction_content.h"
 #include "app/delivery/voice_delivery_context.h"
 #include "app/delivery/voice_writeback_delivery_route.h"
 
@@ -51,6 +52,8 @@ struct RecordingSession {
     std::optional<QString> analyticsEntrySource;
     std::optional<QString> analyticsSurface;
     std::optional<DictationMode> dictationMode;
+    // Set once the pipeline takes the recording as the panel's spoken instruction.
+    std::optional<VoiceInstructionContent> voiceInstruction;
 
     // The surface and entry source for home analytics: only recordings started from the
     // home dashboard (exact match) carry them.

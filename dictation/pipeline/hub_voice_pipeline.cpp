@@ -367,6 +367,11 @@ public:
         const HubVoiceInstructionRoute* route = voiceInstructionRoute();
         return route && route->accepts && route->accepts(session);
     }
+    std::optional<VoiceInstructionContent> smartProcessingVoiceCommandContent(const RecordingSession& session) const override
+    {
+        const HubVoiceInstructionRoute* route = voiceInstructionRoute();
+        return route && route->content ? route->content(session) : std::nullopt;
+    }
     void presentSmartProcessingVoiceCommandProcessingHUD(const QUuid& agentID) override
     {
         if (const HubVoiceInstructionRoute* route = voiceInstructionRoute(); route && route->presentProcessing)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/analysis/audio_processing_duration.h"
+#include "app/recording/voice_instruction_content.h"
 #include "platform/system/tasks/cancellation_token.h"
 #include "platform/system/tasks/result.h"
 
@@ -34,6 +35,7 @@ struct RecordingSession;
 struct HubVoiceInstructionRoute {
     using Transcriber = std::function<QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>>(RecordingSession session)>;
     std::function<bool(const RecordingSession& session)> accepts;
+    std::function<std::optional<VoiceInstructionContent>(const RecordingSession& session)> content;
     std::function<void(const QUuid& agentID)> presentProcessing;
     std::function<void()> resetRecordingState;
     std::function<QCoro::Task<std::optional<VoiceRouteError>>(RecordingSession session, QDateTime pipelineStartedAt,

@@ -103,6 +103,14 @@ bool describe(const QString& recordingPath, const RecordingSession& session)
         descriptionPath(recordingPath), QJsonDocument(description).toJson(QJsonDocument::Compact)));
 }
 
+void remove(const QString& recordingPath)
+{
+    if (recordingPath.isEmpty())
+        return;
+    QFile::remove(recordingPath);
+    QFile::remove(descriptionPath(recordingPath));
+}
+
 Outcome keep(const QString& recordingPath,
     const std::function<FailedRecordingStore(const std::optional<QString>&)>& storeOf, const QDateTime& now, Kept* kept)
 {

@@ -25,6 +25,10 @@ QString descriptionPath(const QString& recordingPath);
 // at 0600. False when it could not be written; the take is still kept at the next start, as a
 // dictation of no account.
 bool describe(const QString& recordingPath, const RecordingSession& session);
+// The take is done with where it was recorded (sent, kept, dropped or cancelled): the recording,
+// if it is still there, and what it was for go, so that nothing of it is left in the temporary
+// folder. A description without its recording would hold room there until the next start.
+void remove(const QString& recordingPath);
 
 // What a leftover recording was found to be.
 enum class Outcome {

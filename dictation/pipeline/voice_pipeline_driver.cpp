@@ -14,6 +14,7 @@
 #include "audio/devices/audio_input_device_switch_result.h"
 #include "audio/recording/voice_input_failed_audio_retention.h"
 #include "dictation/pipeline/failed_recording_store.h"
+#include "dictation/pipeline/leftover_recording.h"
 #include "dictation/pipeline/pipeline_timing_marks.h"
 #include "dictation/pipeline/voice_input_service_route.h"
 #include "dictation/pipeline/voice_pipeline_host.h"
@@ -83,10 +84,11 @@ QString pipelineLocalPath(const QString& fileURLOrPath)
     return url.isLocalFile() ? url.toLocalFile() : fileURLOrPath;
 }
 
+// Every end of a run's recording: deleted, or kept (moved away already), what it was for goes
+// with it.
 void deleteRecordedFile(const QString& path)
 {
-    if (!path.isEmpty())
-        QFile::remove(path);
+    LeftoverRecording::remove(path);
 }
 
 void mergeParameters(AnalyticsParameters& into, const AnalyticsParameters& from)
@@ -597,6 +599,8 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
         const std::optional<VoiceRouteError> failed = co_await std::move(flow);
         if (failed)
             co_return StagedFailure { VoicePipelineError::route(*failed), VoiceCancelStage::processing };
+        // Planned or answered for its content: a kept take of it has done its work.
+        run.accounted = true;
         co_return std::nullopt;
     }
     if (session.operation.isVoiceWorkflow()) {
@@ -1084,6 +1088,8 @@ QCoro::Task<void> VoicePipelineDriver::run(std::weak_ptr<VoicePipelineHost> weak
     host->beginTrackedVoiceProcessingBusy(taskID);
     host->installVoiceCancellationHotkeyIfNeeded();
     const bool smartCommand = host->isSmartProcessingVoiceCommandSession(session);
+    if (smartCommand && !run.session.voiceInstruction)
+        run.session.voiceInstruction = host->smartProcessingVoiceCommandContent(session);
     if (smartCommand && session.agentID) {
         host->presentSmartProcessingVoiceCommandProcessingHUD(*session.agentID);
         host->hideStatusHUD();
@@ -1258,8 +1264,11 @@ bool VoicePipelineDriver::keepsRecordingOf(const VoicePipelineError& error, cons
     if (route->kind() == VoiceRouteError::Kind::network || route->kind() == VoiceRouteError::Kind::timedOut)
         return true;
     // A voice command's take is sent again to the planner when the planner or the way to it
-    // failed (a busy or broken service), never when it answered about the request.
-    if (session.operation.isVoiceWorkflow()) {
+    // failed (a busy or broken service), never when it answered about the request. A Smart
+    // Actions instruction that carries its content fails where a dictation does, in its
+    // transcription, and is kept as a dictation is.
+    const bool instructionOnItsContent = session.voiceInstruction && !session.voiceInstruction->castsTheContent;
+    if (session.operation.isVoiceWorkflow() && !instructionOnItsContent) {
         const ReportableError* reported = route->reportedError();
         if (!reported)
             return false;

@@ -132,6 +132,13 @@ public:
         Q_UNUSED(session);
         return false;
     }
+    // What such a command is about (the panel's content), carried by its recording so that,
+    // kept after a failure, it is sent again as the same command.
+    virtual std::optional<VoiceInstructionContent> smartProcessingVoiceCommandContent(const RecordingSession& session) const
+    {
+        Q_UNUSED(session);
+        return std::nullopt;
+    }
     virtual void presentSmartProcessingVoiceCommandProcessingHUD(const QUuid& agentID) { Q_UNUSED(agentID); }
     virtual void resetSmartProcessingVoiceCommandRecordingState() { }
 

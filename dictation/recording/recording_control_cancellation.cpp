@@ -16,6 +16,7 @@
 #include "app/shortcuts/hotkey_center.h"
 #include "audio/recording/audio_recorder.h"
 #include "dictation/pipeline/hub_voice_pipeline.h"
+#include "dictation/pipeline/leftover_recording.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"
 #include "insertion/writer/typing_runs.h"
@@ -95,7 +96,7 @@ void RecordingControlService::endRecording(bool keepsTake)
             = VenkalHUDPresentationArbiter::shared().hasVisiblePresentation() || statusHUD().isVisible();
         recording.setRecordingStartupID(std::nullopt);
         if (m_recorder)
-            m_recorder->cancel();
+            cancelRecorder();
         recording.setPendingRecordingHUDToast(std::nullopt);
         uninstallVoiceCancellationHotkeyIfNeeded();
         if (!panelShown)
@@ -120,7 +121,7 @@ void RecordingControlService::endRecording(bool keepsTake)
     if (m_recorder && keepsTake && ended)
         QCoro::connect(keepEndedTake(*ended), this, [] { });
     else if (m_recorder)
-        m_recorder->cancel();
+        cancelRecorder();
     m_hub->setIsRecording(false);
     recording.setSession(std::nullopt);
     cancelResultTimeWritebackIfNeeded(id, generation);
@@ -354,7 +355,7 @@ void RecordingControlService::handleRecordingInterruption(const std::optional<QS
         if (!fileURL)
             return;
         const QUrl url(*fileURL);
-        QFile::remove(url.isLocalFile() ? url.toLocalFile() : *fileURL);
+        LeftoverRecording::remove(url.isLocalFile() ? url.toLocalFile() : *fileURL);
     };
     if (!m_hub || !m_hub->isRecording()) {
         discardFile();
@@ -409,8 +410,17 @@ QCoro::Task<void> RecordingControlService::keepEndedTake(RecordingSession sessio
     const QString path = url.isLocalFile() ? url.toLocalFile() : *file;
     if (keepHubRecording(*self->m_hub, path, session))
         qCInfo(lcRecordingControl) << "the take under way when its account went is kept for it";
-    else
-        QFile::remove(path);
+    LeftoverRecording::remove(path);
+}
+
+void RecordingControlService::cancelRecorder()
+{
+    const std::optional<QString> file = m_recorder->currentFileURL();
+    m_recorder->cancel();
+    if (file) {
+        const QUrl url(*file);
+        QFile::remove(LeftoverRecording::descriptionPath(url.isLocalFile() ? url.toLocalFile() : *file));
+    }
 }
 
 QCoro::Task<std::optional<QString>> RecordingControlService::stopRecorderForProcessing()

@@ -327,7 +327,7 @@ void RecordingControlService::endRecordingDueToNoSpeechTimeout()
     if (recording.recordingSilenceMonitorTask())
         recording.recordingSilenceMonitorTask()->cancel();
     recording.setRecordingSilenceMonitorTask(std::nullopt);
-    m_recorder->cancel();
+    cancelRecorder();
     m_hub->setIsRecording(false);
     recording.setSession(std::nullopt);
     cancelResultTimeWritebackIfNeeded(id, generation);

@@ -18,6 +18,7 @@
 #include "audio/analysis/voice_activity_session.h"
 #include "dictation/pipeline/hub_voice_pipeline.h"
 #include "dictation/pipeline/kept_recordings_notifier.h"
+#include "dictation/pipeline/leftover_recording.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"
 
@@ -401,7 +402,7 @@ QCoro::Task<void> RecordingControlService::stopRecordingAndProcess(
     if (file) {
         const bool taken = m_dependencies.takeRecordedFile && m_dependencies.takeRecordedFile(*file, session);
         if (!taken)
-            QFile::remove(localRecordingPath(*file));
+            LeftoverRecording::remove(localRecordingPath(*file));
         qCInfo(lcRecordingControl).noquote() << "recording" << session.id.toString(QUuid::WithoutBraces)
                                              << (taken ? "handed on" : "discarded: nobody takes it");
     }

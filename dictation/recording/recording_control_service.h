@@ -208,6 +208,8 @@ private:
     // account it was spoken for rather than thrown away.
     void endRecording(bool keepsTake);
     QCoro::Task<void> keepEndedTake(RecordingSession session);
+    // Cancels the recorder's take; what it was for, written beside it, goes with its file.
+    void cancelRecorder();
     // Hands one event to the onboarding demo's lifecycle, which ignores what is not its own.
     void reportToOnboardingDemo(const std::function<void(OnboardingVozudiRidiLifecycle&)>& event);
     StatusHUDController& statusHUD() const;

@@ -265,6 +265,11 @@ HomeDashboardActivity HomeHistoryListModel::keptRecordingRow(const HomeHistoryLi
     // Where the person pressed Send again: the row says the take waits, as the status panel does.
     if (recording.waitsToBeSent)
         row.metrics = VenkalCopy(m_list.language, m_list.catalog).text(QStringLiteral("等待发送"), QStringLiteral("Waiting to send"));
+    // Its menu offers Discard alone: the row says why, or the person is left to guess.
+    else if (!recording.canBeSent)
+        row.metrics = VenkalCopy(m_list.language, m_list.catalog)
+                          .text(QStringLiteral("无法重新发送：未保留这段录音的用途"),
+                              QStringLiteral("Can't be sent again: what it was for wasn't kept"));
     row.symbol = QStringLiteral("mic.fill");
     row.accent = TarvoPalette::shared().current().textPrimary;
     return row;

@@ -106,6 +106,9 @@ void SmartActionsFlow::attach(AppState& hub)
     QPointer<SmartActionsFlow> self(this);
     HubVoiceInstructionRoute route;
     route.accepts = [self](const RecordingSession& session) { return self && self->isVoiceInstructionSession(session); };
+    route.content = [self](const RecordingSession& session) {
+        return self ? self->voiceInstructionContent(session) : std::nullopt;
+    };
     route.presentProcessing = [self](const QUuid& agentID) {
         if (self)
             self->presentVoiceInstructionProcessing(agentID);

@@ -5,6 +5,7 @@
 #include "app/catalog/official_catalog.h"
 #include "app/hub/hub_services.h"
 #include "app/home/home_workflow_activity_projection_scope.h"
+#include "app/recording/voice_instruction_content.h"
 #include "app/hub/hub_task_handle.h"
 #include "audio/analysis/audio_processing_duration.h"
 #include "app/shortcuts/hotkey.h"
@@ -217,6 +218,9 @@ public:
     // A recording made for the open draft's spoken instruction (a voice-workflow capture of the
     // draft's assistant while it records or processes one).
     bool isVoiceInstructionSession(const RecordingSession& session) const;
+    // What the open draft's spoken instruction is about, for the recording to carry (kept after
+    // a failure, it is sent again on that content); none when the recording is no instruction.
+    std::optional<VoiceInstructionContent> voiceInstructionContent(const RecordingSession& session) const;
     // The pipeline has the recording: the draft shows its transcription.
     void presentVoiceInstructionProcessing(const QUuid& agentID);
     // The prepared recording of a spoken instruction: transcribed as an instruction (through

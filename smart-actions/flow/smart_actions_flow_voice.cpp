@@ -135,8 +135,27 @@ bool SmartActionsFlow::isVoiceInstructionSession(const RecordingSession& session
 {
     if (!m_hub || !session.operation.isVoiceWorkflow() || !session.agentID)
         return false;
+    // A kept instruction sent again carries what it was about: its panel is long closed, and
+    // without this it would reach the voice command planner as a command of its own.
+    if (session.voiceInstruction && !session.voiceInstruction->castsTheContent)
+        return true;
     const std::optional<SmartTranslateDraftState>& draft = m_hub->panels().smartTranslateDraft();
     return draft && draft->agentID == *session.agentID && draft->isInVoiceInstructionFlow();
+}
+
+std::optional<VoiceInstructionContent> SmartActionsFlow::voiceInstructionContent(const RecordingSession& session) const
+{
+    if (!m_hub || !session.agentID)
+        return std::nullopt;
+    const std::optional<SmartTranslateDraftState>& draft = m_hub->panels().smartTranslateDraft();
+    if (!draft || draft->agentID != *session.agentID || !draft->isInVoiceInstructionFlow())
+        return std::nullopt;
+    VoiceInstructionContent content;
+    content.sourceText = draft->sourceText.trimmed();
+    content.sourceKind = draft->sourceKind;
+    content.sourceSnapshotID = draft->sourceSnapshotID;
+    content.castsTheContent = draft->selectedActionID == QLatin1String(smart_actions_cast_action_id);
+    return content;
 }
 
 void SmartActionsFlow::presentVoiceInstructionProcessing(const QUuid& agentID)
@@ -174,17 +193,23 @@ QCoro::Task<std::optional<VoiceRouteError>> SmartActionsFlow::processVoiceInstru
     if (!m_hub)
         co_return VoiceRouteError::voiceWorkflowNoCandidates();
     // 1. The assistant and its open draft.
+    // A kept instruction sent again brings its content along; its panel may be closed, or show
+    // other content, which it leaves as it is.
     const std::optional<ExpressionAgent> agent = session.agentID ? m_hub->expressionAgent(session.agentID) : std::nullopt;
     std::optional<SmartTranslateDraftState> draft = m_hub->panels().smartTranslateDraft();
-    if (!agent || !draft || draft->agentID != agent->id)
+    const std::optional<VoiceInstructionContent>& kept = session.voiceInstruction;
+    const bool onThePanel = agent && draft && draft->agentID == agent->id && (!kept || draft->isInVoiceInstructionFlow());
+    if (!agent || (!onThePanel && (!kept || kept->castsTheContent)))
         co_return VoiceRouteError::voiceWorkflowNoCandidates();
     // 2. The panel shows the transcription.
-    draft->isRecordingCommand = false;
-    draft_ops::setPhase(*draft, SmartProcessingHUDPhase::Case::transcribingCommand);
-    m_hub->panels().setSmartTranslateDraft(draft);
-    presentSmartTranslateDraftHUD(false, std::nullopt, std::nullopt);
-    if (m_dependencies.showTranscribingProgress)
-        m_dependencies.showTranscribingProgress(agent->id);
+    if (onThePanel) {
+        draft->isRecordingCommand = false;
+        draft_ops::setPhase(*draft, SmartProcessingHUDPhase::Case::transcribingCommand);
+        m_hub->panels().setSmartTranslateDraft(draft);
+        presentSmartTranslateDraftHUD(false, std::nullopt, std::nullopt);
+        if (m_dependencies.showTranscribingProgress)
+            m_dependencies.showTranscribingProgress(agent->id);
+    }
 
     // 3. Transcribed as plain AI voice input of no assistant: the instruction itself.
     RecordingSession derived = session;
@@ -205,6 +230,8 @@ QCoro::Task<std::optional<VoiceRouteError>> SmartActionsFlow::processVoiceInstru
         co_return VoiceRouteError::emptyOutput();
     const InterfaceLanguage lang = language();
     draft = m_hub->panels().smartTranslateDraft();
+    if (!onThePanel || (draft && draft->agentID != agent->id))
+        draft.reset();
     // 5. Too long: the panel stays with the warning; nothing is sent.
     if (TextCharacters::count(instruction) > voiceInstructionCharacterLimit) {
         const QString message = voiceInstructionLengthMessage(lang);
@@ -233,9 +260,10 @@ QCoro::Task<std::optional<VoiceRouteError>> SmartActionsFlow::processVoiceInstru
     // 7. A content action planned for the panel's content.
     m_hub->recording().setLastTranscript(instruction);
     m_hub->recording().setLastCorrectedTranscript(instruction);
-    const QString source = draft ? draft->sourceText.trimmed() : QString();
-    const ContentActionSourceKind sourceKind = draft ? draft->sourceKind : ContentActionSourceKind::manualText;
-    const QUuid snapshotID = draft ? draft->sourceSnapshotID : QUuid();
+    const QString source = kept ? kept->sourceText.trimmed() : draft ? draft->sourceText.trimmed() : QString();
+    const ContentActionSourceKind sourceKind
+        = kept ? kept->sourceKind : draft ? draft->sourceKind : ContentActionSourceKind::manualText;
+    const QUuid snapshotID = kept ? kept->sourceSnapshotID : draft ? draft->sourceSnapshotID : QUuid();
     m_hub->analytics().logEvent(QStringLiteral("content_action_invoked"),
         AnalyticsParameters {
             { QStringLiteral("action_kind"), AnalyticsValue(QStringLiteral("voice_instruction")) },
@@ -264,7 +292,8 @@ QCoro::Task<std::optional<VoiceRouteError>> SmartActionsFlow::processVoiceInstru
             co_return std::nullopt;
     }
     if (dealtWith) {
-        finishVoiceInstruction();
+        if (draft)
+            finishVoiceInstruction();
         co_return std::nullopt;
     }
     // 8. Nothing to write: the instruction answered as text in the panel.

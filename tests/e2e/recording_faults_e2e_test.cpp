@@ -1411,6 +1411,39 @@ TEST_F(RecordingFaultsEndToEnd, ADiskThatFillsDuringTheTakeKeepsTheWordsRecorded
         << session->venkal().output().mid(logFrom).right(4000).toStdString();
 }
 
+// On a small temporary disk, a dictation that lands and one the backend fails (kept and offered)
+// leave nothing of themselves where they were recorded: neither the recording nor what it was
+// for beside it, which would otherwise hold the small disk's room until the next start.
+TEST_F(RecordingFaultsEndToEnd, NothingOfATakeStaysOnTheTemporaryDiskOnceItIsProcessed)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnASmallTemporaryDisk());
+    if (IsSkipped())
+        return;
+    // Read as Venkal sees it: the small disk is mounted for Venkal alone.
+    ASSERT_TRUE(QFileInfo(theSmallDisk()).isDir()) << theSmallDisk().toStdString();
+    const auto takesLeft = [&] {
+        QStringList left;
+        for (const QString& path : onTheSmallDisk()) {
+            if (QFileInfo(path).fileName().contains(QLatin1String("-recording-")))
+                left << path;
+        }
+        return left;
+    };
+    ASSERT_TRUE(intoTheField().isEmpty());
+    const qsizetype from = session->venkal().output().size();
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_TRUE(wordsLandedSince(from));
+    EXPECT_TRUE(waitUntil([&] { return takesLeft().isEmpty(); }, "nothing of the take that landed in the temporary folder"))
+        << takesLeft().join(' ').toStdString();
+
+    const QString failed = aFailedDictation();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    ASSERT_EQ(keptRecordings().size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return takesLeft().isEmpty(); }, "nothing of the kept take in the temporary folder"))
+        << takesLeft().join(' ').toStdString();
+}
+
 // The temporary disk fills up halfway through a dictation: the person is told where they look
 // (read as a screen reader reads it) that the disk is full, as the take ends and again when it
 // cannot be sent (its request's body has no room there either), never that the microphone

@@ -124,6 +124,17 @@ protected:
         ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text }).succeeded());
     }
 
+    // The program with a vault connected, the backend transcribing whatever it is sent as
+    // `instruction`.
+    void startWithTheVaultHearing(const QString& instruction)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.vaultConnector = true;
+        options.transcript = instruction + QLatin1Char('.');
+        const QString started = start(options);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    }
+
     // The review's Create, once the review shows what it will write.
     bool pressCreate() { return press(QStringLiteral("Create"), "the review's Create"); }
 
@@ -774,11 +785,7 @@ INSTANTIATE_TEST_SUITE_P(GnoteHolds, SmartActionsAcrossAKill,
 TEST_F(SmartActionsEndToEnd, ASpokenInstructionOnThePanelsContentIsPlannedReviewedAndCreatedAsOneVaultNote)
 {
     const QString kInstruction = QStringLiteral("Save this as a meeting note");
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.vaultConnector = true;
-    options.transcript = kInstruction + QLatin1Char('.');
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_NO_FATAL_FAILURE(startWithTheVaultHearing(kInstruction));
     ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::note)));
     const SpokenClip clip = SpokenClip::make(kInstruction, session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
@@ -818,6 +825,83 @@ TEST_F(SmartActionsEndToEnd, ASpokenInstructionOnThePanelsContentIsPlannedReview
     ASSERT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
     EXPECT_TRUE(notes.first().contains(QLatin1String(plans::noteTitle))) << notes.first().toStdString();
     EXPECT_TRUE(smartActionsE2eFileText(notes.first()).contains(selection)) << smartActionsE2eFileText(notes.first()).toStdString();
+}
+
+// The same spoken instruction whose transcription never got an answer (the connection dropped):
+// the take is kept with the content it was about, beside it and the person's alone; the program
+// killed, the next start offers it, and Send again plans it for that content as the same Smart
+// Action (its review writes the note), never as a voice command of its own.
+TEST_F(SmartActionsEndToEnd, ASpokenInstructionKeptAfterAFailureIsSentAgainAfterARestartAsTheSameActionOnItsContent)
+{
+    const QString kInstruction = QStringLiteral("Save this as a meeting note");
+    ASSERT_NO_FATAL_FAILURE(startWithTheVaultHearing(kInstruction));
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::note)));
+    const SpokenClip clip = SpokenClip::make(kInstruction, session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+
+    const QString selection = QStringLiteral("Budget review moved to Friday; Ana owns the slides");
+    ASSERT_NO_FATAL_FAILURE(typeIntoEmptyPanel(selection));
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("drop")));
+    const QString speak = session->speakBetween(
+        [&] { return press(QStringLiteral("Speak an action instruction"), "the panel's voice button") ? qint64(1) : qint64(-1); },
+        [&] { return session->venkal().output().contains("voice_capture_start"); },
+        [&] { return session->pressKey(QStringLiteral("Return")); }, clip);
+    ASSERT_TRUE(speak.isEmpty()) << speak.toStdString();
+    ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+
+    QStringList descriptions;
+    for (QDirIterator it(session->venkalDataFolder() + QStringLiteral("/FailedRecordings"), { QStringLiteral("*.json") }, QDir::Files,
+             QDirIterator::Subdirectories);
+         it.hasNext();)
+        descriptions << it.next();
+    ASSERT_EQ(descriptions.size(), 1) << descriptions.join(' ').toStdString();
+    EXPECT_TRUE(smartActionsE2eFileText(descriptions.first()).contains(selection))
+        << "kept without what it was about: " << smartActionsE2eFileText(descriptions.first()).toStdString();
+    EXPECT_EQ(QFileInfo(descriptions.first()).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    const QString keptRecording = QFileInfo(descriptions.first()).path() + QLatin1Char('/')
+        + QFileInfo(descriptions.first()).completeBaseName() + QStringLiteral(".wav");
+    ASSERT_TRUE(QFile::exists(keptRecording));
+    EXPECT_FALSE(session->backend().output().contains("voice_workflow_plan body")) << "nothing was planned yet";
+
+    ASSERT_TRUE(session->killVenkal());
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(press(QStringLiteral("Send again"), "the offer's Send again"));
+
+    ASSERT_TRUE(waitUntil([&] { return session->backend().output().contains("voice_workflow_plan body plan:content_actions"); },
+        "the content-action planning request"))
+        << session->venkal().output().right(4000).toStdString() << "\n"
+        << session->backend().output().right(3000).toStdString();
+    const QByteArray backend = session->backend().output();
+    EXPECT_FALSE(backend.contains("create_preview")) << "sent to the voice command planner: " << backend.right(3000).toStdString();
+    QString plan;
+    for (const QString& line : QString::fromUtf8(backend).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("voice_workflow_plan body plan:content_actions")))
+            plan = line;
+    }
+    EXPECT_TRUE(plan.contains(selection)) << "planned without its content: " << plan.toStdString();
+    EXPECT_TRUE(plan.contains(kInstruction)) << plan.toStdString();
+    ASSERT_TRUE(pressCreate()) << session->venkal().output().right(4000).toStdString();
+    QStringList notes;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            notes.clear();
+            for (QDirIterator it(session->vaultFolder(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+                notes << it.next();
+            return !notes.isEmpty();
+        },
+        "a note in the vault"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
+    EXPECT_TRUE(smartActionsE2eFileText(notes.first()).contains(selection)) << smartActionsE2eFileText(notes.first()).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(keptRecording) && !QFile::exists(descriptions.first()); },
+        "the kept take and its content gone once planned"));
 }
 
 // A create-in-app action to the calendar seeded, the calendar connector with it.

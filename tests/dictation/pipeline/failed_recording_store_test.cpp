@@ -1,5 +1,6 @@
 #include "dictation/pipeline/failed_recording_store.h"
 
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/assistants/agents/expression_agent.h"
 #include "dictation/pipeline/kept_recording_session.h"
 #include "platform/system/files/owned_files.h"
@@ -189,6 +190,63 @@ TEST(KeptRecordingSession, OnlyWhatCanBeSentAgainIsRestored)
         }
     }
     EXPECT_FALSE(KeptRecordingSession::restore(QUuid(), {}, keptAt, std::nullopt)) << "no dictation without its identifier";
+}
+
+// A Smart Actions instruction is kept with the content it was about, as privately as its
+// recording and gone with it, and comes back as the same instruction on that content. One kept
+// without it (before its content was kept, or unreadable, or spoken to the cast) is no voice
+// command: it is listed to discard, never sent.
+TEST(KeptRecordingSession, ASmartActionsInstructionComesBackWithItsContentOrNotAtAll)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("kept"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QUuid smartActions = built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::smartTranslate);
+    RecordingSession session;
+    session.id = QUuid::createUuid();
+    session.operation = VoiceCaptureOperation::voiceWorkflow();
+    session.agentID = smartActions;
+    session.startedAt = now.addSecs(-10);
+    VoiceInstructionContent content;
+    content.sourceText = QStringLiteral("Budget review \"moved\" to Friday\n— Ana owns the slides 😀");
+    content.sourceKind = ContentActionSourceKind::pdfText;
+    content.sourceSnapshotID = QUuid::createUuid();
+    session.voiceInstruction = content;
+    FailedRecordingStore store(folder);
+    ASSERT_TRUE(store.keep(writeRecording(dir.filePath(QStringLiteral("r.wav"))), session.id, now, KeptRecordingSession::describe(session)));
+    const QString description = QDir(folder).filePath(session.id.toString(QUuid::WithoutBraces) + QStringLiteral(".json"));
+    EXPECT_EQ(modeOf(description), mode_t(0600)) << "the content is the person's alone, as the recording is";
+    const QList<FailedRecordingStore::Kept> kept = FailedRecordingStore(folder).kept();
+    ASSERT_EQ(kept.size(), 1);
+    const std::optional<RecordingSession> restored = KeptRecordingSession::restore(kept[0].dictationID, kept[0].about, kept[0].keptAt, std::nullopt);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->operation, VoiceCaptureOperation::voiceWorkflow());
+    EXPECT_EQ(restored->agentID, smartActions);
+    EXPECT_EQ(restored->voiceInstruction, content);
+    EXPECT_TRUE(store.remove(session.id));
+    EXPECT_FALSE(QFile::exists(description)) << "the content goes with its recording";
+
+    const QString agent = smartActions.toString(QUuid::WithoutBraces);
+    const QString otherAgent = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    struct Case {
+        const char* name;
+        QString about;
+        bool restored;
+    };
+    const Case cases[] = {
+        { "kept before its content was", QStringLiteral(R"({"operation":"voiceWorkflow","agentID":"%1"})").arg(agent), false },
+        { "an empty content", QStringLiteral(R"({"operation":"voiceWorkflow","agentID":"%1","voiceInstruction":{"sourceText":" ","sourceKind":"manualText"}})").arg(agent), false },
+        { "a content of an unknown kind", QStringLiteral(R"({"operation":"voiceWorkflow","agentID":"%1","voiceInstruction":{"sourceText":"x","sourceKind":"video"}})").arg(otherAgent), false },
+        { "spoken to the cast", QStringLiteral(R"({"operation":"voiceWorkflow","agentID":"%1","voiceInstruction":{"sourceText":"x","sourceKind":"manualText","castsTheContent":true}})").arg(agent), false },
+        { "a voice command of its own assistant", QStringLiteral(R"({"operation":"voiceWorkflow","agentID":"%1"})").arg(otherAgent), true },
+        { "an instruction of another assistant with its content", QStringLiteral(R"({"operation":"voiceWorkflow","agentID":"%1","voiceInstruction":{"sourceText":"x","sourceKind":"selectedText"}})").arg(otherAgent), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<RecordingSession> back
+            = KeptRecordingSession::restore(session.id, QJsonDocument::fromJson(c.about.toUtf8()).object(), now, std::nullopt);
+        EXPECT_EQ(back.has_value(), c.restored);
+    }
 }
 
 // Restores the file size limit (and the signal a write past it raises) when the test ends.

@@ -93,6 +93,13 @@ public:
     int processCalls = 0;
     int voiceCommandCalls = 0;
     std::optional<VoiceRouteError> voiceCommandFailure;
+    // Set: the Smart Actions panel is open on this content, taking the voice workflow's
+    // recordings as its spoken instruction; those it was handed, and what it answers.
+    std::optional<VoiceInstructionContent> panelContent;
+    QList<RecordingSession> instructionSessions;
+    std::optional<VoiceRouteError> instructionFailure;
+    // The sessions the pipeline asked to keep, as it asked.
+    QList<RecordingSession> keptSessions;
     int learningConsumed = 0;
     std::optional<RecordingSession> pending;
     std::vector<ManualCopyOffer> manualCopies;
@@ -235,6 +242,21 @@ public:
             duringProcessing();
         co_return *processed;
     }
+    bool isSmartProcessingVoiceCommandSession(const RecordingSession& session) const override
+    {
+        return session.operation.isVoiceWorkflow() && (panelContent || session.voiceInstruction);
+    }
+    std::optional<VoiceInstructionContent> smartProcessingVoiceCommandContent(const RecordingSession&) const override
+    {
+        return panelContent;
+    }
+    QCoro::Task<std::optional<VoiceRouteError>> processSmartProcessingVoiceCommandRecording(
+        QString, RecordingSession session, QDateTime, double, std::optional<AudioProcessingDuration>) override
+    {
+        instructionSessions << session;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_return instructionFailure;
+    }
     // A voice command's planning: what `voiceCommandFailure` says (none: the plan is shown).
     QCoro::Task<std::optional<VoiceRouteError>> processVoiceCommandPreviewRecording(QString, RecordingSession) override
     {
@@ -282,6 +304,7 @@ public:
     std::optional<QString> keepFailedRecording(
         const QString& filePath, const RecordingSession& session, int& error, int& displaced) override
     {
+        keptSessions << session;
         error = keepFailure.value_or(0);
         displaced = 0;
         if (!keptRecordingsFolder || keepFailure)

@@ -4,6 +4,8 @@
 #include "account/backend/services/firebase_builtin_agent_service_error.h"
 #include "account/signin/firebase_auth_availability.h"
 #include "account/signin/identity_operation_error.h"
+#include "dictation/pipeline/kept_recording_session.h"
+#include "dictation/pipeline/leftover_recording.h"
 #include "dictation/polish/expression_polish_audio_service.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
 #include "app/errors/reportable_error.h"
@@ -99,6 +101,24 @@ protected:
     void run()
     {
         testing::resultOf(VoicePipelineDriver::run(host, taskID, host->clock, host->uptime, cancellation));
+    }
+
+    // The take made a voice workflow's, its recording kept (if it is) in a folder of its own.
+    QString voiceWorkflowTakeKeptIn(const char* name)
+    {
+        const QString kept = folder.filePath(QStringLiteral("FailedRecordings/") + QString::fromLatin1(name));
+        host->keptRecordingsFolder = kept;
+        host->currentSession->operation = VoiceCaptureOperation::voiceWorkflow();
+        return kept;
+    }
+
+    // Send again of a kept take, as its own tracked task.
+    void sendAgain(const RecordingSession& session, const QString& keptFile)
+    {
+        const QUuid again = QUuid::createUuid();
+        host->taskID = again;
+        host->cancellations.registerTask(again, host->accountGeneration);
+        testing::resultOf(VoicePipelineDriver::resend(host, again, session, keptFile, CancellationToken()));
     }
 
     QTemporaryDir folder;
@@ -1037,9 +1057,7 @@ TEST_F(VoicePipelineDriverTest, AVoiceCommandsTakeIsKeptWhenThePlannerFailedAndS
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        const QString kept = folder.filePath(QStringLiteral("FailedRecordings/") + QString::fromLatin1(c.name));
-        host->keptRecordingsFolder = kept;
-        host->currentSession->operation = VoiceCaptureOperation::voiceWorkflow();
+        const QString kept = voiceWorkflowTakeKeptIn(c.name);
         const RecordingSession session = *host->currentSession;
         host->voiceCommandFailure = c.failure;
         run();
@@ -1050,13 +1068,109 @@ TEST_F(VoicePipelineDriverTest, AVoiceCommandsTakeIsKeptWhenThePlannerFailedAndS
         if (!keptFile)
             continue;
         host->voiceCommandFailure.reset();
-        const QUuid again = QUuid::createUuid();
-        host->taskID = again;
-        host->cancellations.registerTask(again, host->accountGeneration);
-        testing::resultOf(VoicePipelineDriver::resend(host, again, session, *keptFile, CancellationToken()));
+        sendAgain(session, *keptFile);
         EXPECT_EQ(host->voiceCommandCalls, 2) << "sent again to the planner";
         EXPECT_EQ(host->processCalls, 0) << "never as a dictation";
         EXPECT_FALSE(FailedRecordingStore(kept).recording(session.id)) << "the plan is shown: the take has done its work";
+    }
+}
+
+// Once a take is processed, whatever came of it, nothing of it stays where it was recorded:
+// neither the recording nor what it was for beside it (a small temporary disk fills with them).
+TEST_F(VoicePipelineDriverTest, NothingOfAProcessedTakeStaysInTheTemporaryFolderWhateverTheOutcome)
+{
+    enum class Outcome { delivered, keptAfterAFailure, lostToAFullDisk, silent, superseded };
+    struct Case {
+        const char* name;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        { "delivered", Outcome::delivered },
+        { "kept after a failure", Outcome::keptAfterAFailure },
+        { "a failure the full disk kept from being kept", Outcome::lostToAFullDisk },
+        { "silent, discarded", Outcome::silent },
+        { "superseded by a newer task", Outcome::superseded },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString kept = folder.filePath(QStringLiteral("FailedRecordings"));
+        host->keptRecordingsFolder = kept;
+        ASSERT_TRUE(LeftoverRecording::describe(recordingFile, *host->currentSession));
+        const QString description = LeftoverRecording::descriptionPath(recordingFile);
+        ASSERT_TRUE(QFile::exists(description));
+        const QUuid id = host->currentSession->id;
+        switch (c.outcome) {
+        case Outcome::delivered:
+            host->processed = result(QStringLiteral("Hello there."));
+            break;
+        case Outcome::keptAfterAFailure:
+            answerWithAServerError();
+            break;
+        case Outcome::lostToAFullDisk:
+            answerWithAServerError();
+            host->keepFailure = ENOSPC;
+            break;
+        case Outcome::silent:
+            lastsSeconds(0.3);
+            silent();
+            break;
+        case Outcome::superseded:
+            host->taskID = QUuid::createUuid();
+            break;
+        }
+        run();
+        EXPECT_FALSE(QFile::exists(recordingFile)) << "the recording stayed where it was recorded";
+        EXPECT_FALSE(QFile::exists(description)) << "what it was for stayed where it was recorded";
+        EXPECT_EQ(FailedRecordingStore(kept).recording(id).has_value(), c.outcome == Outcome::keptAfterAFailure);
+    }
+}
+
+// A spoken instruction to the Smart Actions panel is kept, when its transcription fails, with
+// the content it was about; sent again once the panel is closed it reaches the panel's route
+// with that content, never the voice command planner nor a dictation, and once planned the take
+// goes.
+TEST_F(VoicePipelineDriverTest, ASmartActionsInstructionsTakeIsKeptWithItsContentAndSentAgainAsTheSameInstruction)
+{
+    struct Case {
+        const char* name;
+        VoiceRouteError failure;
+    };
+    const Case cases[] = {
+        { "the connection dropped", VoiceRouteError::network(QStringLiteral("refused")) },
+        { "the transcription answered 500", VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::serverError(
+                                                 FirebaseBuiltinAgentServiceKind::expressionPolish, 500, QStringLiteral("boom"), std::nullopt)) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString kept = voiceWorkflowTakeKeptIn(c.name);
+        const RecordingSession session = *host->currentSession;
+        VoiceInstructionContent content;
+        content.sourceText = QStringLiteral("Budget review moved to Friday");
+        content.sourceKind = ContentActionSourceKind::selectedText;
+        host->panelContent = content;
+        host->instructionFailure = c.failure;
+        run();
+        ASSERT_EQ(host->instructionSessions.size(), 1);
+        ASSERT_EQ(host->keptSessions.size(), 1);
+        EXPECT_EQ(host->keptSessions.first().voiceInstruction, content) << "kept with what it was about";
+        const std::optional<QString> keptFile = FailedRecordingStore(kept).recording(session.id);
+        ASSERT_TRUE(keptFile);
+        EXPECT_EQ(host->keptRecordingOffers, QList<QUuid> { session.id });
+
+        // The panel closed; the take comes back from its description, as every Send again has it.
+        host->panelContent.reset();
+        host->instructionFailure.reset();
+        const std::optional<RecordingSession> restored = KeptRecordingSession::restore(
+            session.id, KeptRecordingSession::describe(host->keptSessions.first()), QDateTime::currentDateTimeUtc(), std::nullopt);
+        ASSERT_TRUE(restored);
+        sendAgain(*restored, *keptFile);
+        ASSERT_EQ(host->instructionSessions.size(), 2) << "sent again as the panel's instruction";
+        EXPECT_EQ(host->instructionSessions.last().voiceInstruction, content);
+        EXPECT_EQ(host->voiceCommandCalls, 0) << "never to the voice command planner";
+        EXPECT_EQ(host->processCalls, 0) << "nor as a dictation";
+        EXPECT_FALSE(FailedRecordingStore(kept).recording(session.id)) << "planned: the take has done its work";
     }
 }
 

@@ -407,9 +407,12 @@ TEST_F(RecordingControlTest, QuittingEndsTheRecordingAndLeavesItsFileForTheNextS
 TEST_F(RecordingControlTest, EscapeCancelsTheRecordingAndSwallowsAQuickFollowUp)
 {
     startRecording();
+    const QString description = LeftoverRecording::descriptionPath(*driver->currentFile());
+    ASSERT_TRUE(QFile::exists(description));
     const quint32 grab = *recording().voiceCancellationHotkeyID();
     ASSERT_TRUE(pressEscape());
     EXPECT_FALSE(hub->isRecording());
+    EXPECT_FALSE(QFile::exists(description)) << "what the cancelled take was for stayed in the temporary folder";
     EXPECT_FALSE(recording().voiceCancellationHotkeyID());
     EXPECT_TRUE(hotkeys->calls.contains(QStringLiteral("removeTransientHotkey(%1)").arg(grab)));
     // A follow-up within 0.35 s is taken and does nothing; after it, Escape acts again.

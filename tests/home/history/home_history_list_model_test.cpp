@@ -157,6 +157,10 @@ TEST(HomeHistoryListModel, AKeptRecordingIsListedToSendAgainOrDiscard)
     unsendable.keptRecordings = { { kept.id, kept.recordedAt, false } };
     const HomeHistoryListModel unsendableModel(unsendable);
     EXPECT_EQ(unsendableModel.menuItems(unsendableModel.rows()[1]), QList<MenuItem> { MenuItem::discard });
+    // Its row says why Send again is not offered; one that can be sent says nothing of it.
+    EXPECT_TRUE(unsendableModel.metaLine(unsendableModel.rows()[1]).startsWith(QStringLiteral("Can't be sent again: what it was for wasn't kept · ")))
+        << unsendableModel.metaLine(unsendableModel.rows()[1]).toStdString();
+    EXPECT_FALSE(model.metaLine(row).contains(QStringLiteral("sent again")));
 
     // Sent again and waiting: its row says so where the person pressed, before its time.
     EXPECT_FALSE(model.metaLine(row).contains(QStringLiteral("Waiting to send")));

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+
 namespace venkal {
 namespace {
 
@@ -212,6 +214,79 @@ TEST_F(SmartActionsVoiceInstructionTest, WithNothingToWriteTheInstructionIsAnswe
     const auto entry = std::find_if(history.begin(), history.end(), [&](const ExpressionHistoryEntry& held) { return held.id == recorded.id; });
     ASSERT_NE(entry, history.end());
     EXPECT_EQ(entry->audioProcessingDuration, std::optional<AudioProcessingDuration>(preparedAudio));
+}
+
+// The recording carries what its instruction was about, so that kept after a failure it is sent
+// again as the same action once the panel is closed or shows other content (which it leaves as
+// it is); an instruction to the cast plans from its open panel alone and is not taken so.
+TEST_F(SmartActionsVoiceInstructionTest, AKeptInstructionSentAgainIsPlannedForTheContentItCarriesWhateverThePanelShows)
+{
+    openRecording();
+    const std::optional<VoiceInstructionContent> carried = flow->voiceInstructionContent(session());
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(carried->sourceText, QStringLiteral("Budget review moved to Friday."));
+    EXPECT_EQ(carried->sourceKind, draft()->sourceKind);
+    EXPECT_EQ(carried->sourceSnapshotID, draft()->sourceSnapshotID);
+    EXPECT_FALSE(carried->castsTheContent);
+    RecordingSession dictation = session();
+    dictation.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::concise);
+    dictation.agentID = QUuid::createUuid();
+    EXPECT_FALSE(flow->voiceInstructionContent(dictation)) << "a recording of another assistant carries nothing of the panel";
+    hub->panels().setSmartTranslateDraft(std::nullopt);
+    EXPECT_FALSE(flow->voiceInstructionContent(session())) << "nor one with no panel open";
+    openRecording(QStringLiteral("builtin.cast"));
+    ASSERT_TRUE(flow->voiceInstructionContent(session()));
+    EXPECT_TRUE(flow->voiceInstructionContent(session())->castsTheContent);
+
+    VoiceInstructionContent kept;
+    kept.sourceText = QStringLiteral("Ana owns the slides");
+    kept.sourceKind = ContentActionSourceKind::textFile;
+    kept.sourceSnapshotID = QUuid::createUuid();
+    struct Case {
+        const char* name;
+        bool panelOpen;
+    };
+    for (const Case c : { Case { "the panel closed", false }, Case { "the panel open on other content", true } }) {
+        SCOPED_TRACE(c.name);
+        hub->panels().setSmartTranslateDraft(std::nullopt);
+        if (c.panelOpen)
+            open(QStringLiteral("Lunch at noon"));
+        const std::optional<SmartTranslateDraftState> before = draft();
+        contentActions->planned.clear();
+        RecordingSession sentAgain = session();
+        sentAgain.voiceInstruction = kept;
+        ASSERT_TRUE(flow->isVoiceInstructionSession(sentAgain)) << "not the voice command planner's";
+        EXPECT_FALSE(run(sentAgain, QStringLiteral("save this as a note")));
+        ASSERT_EQ(contentActions->planned.size(), 1);
+        EXPECT_EQ(contentActions->planned.first().instruction, QStringLiteral("save this as a note"));
+        EXPECT_EQ(contentActions->planned.first().sourceText, kept.sourceText);
+        EXPECT_EQ(contentActions->planned.first().sourceKind, kept.sourceKind);
+        EXPECT_EQ(contentActions->planned.first().sourceSnapshotID, kept.sourceSnapshotID);
+        EXPECT_EQ(contentActions->planned.first().runID, sentAgain.id);
+        EXPECT_EQ(draft(), before) << "the panel is left as it was";
+    }
+
+    // Answered as text with the panel closed: the answer is in History under the recording's id.
+    hub->panels().setSmartTranslateDraft(std::nullopt);
+    contentActions->plannerDealsWithIt = false;
+    function.commandAnswer = QStringLiteral("Ana.");
+    RecordingSession answered = session();
+    answered.voiceInstruction = kept;
+    EXPECT_FALSE(run(answered, QStringLiteral("who owns the slides")));
+    ASSERT_EQ(function.requests().size(), 1);
+    const QByteArray asked = QJsonDocument(function.requests().first()).toJson();
+    EXPECT_TRUE(asked.contains(kept.sourceText.toUtf8())) << asked.toStdString();
+    const QList<ExpressionHistoryEntry>& history = hub->recentExpressions();
+    EXPECT_TRUE(std::any_of(history.begin(), history.end(), [&](const ExpressionHistoryEntry& held) { return held.id == answered.id; }));
+
+    RecordingSession toTheCast = session();
+    toTheCast.voiceInstruction = kept;
+    toTheCast.voiceInstruction->castsTheContent = true;
+    EXPECT_FALSE(flow->isVoiceInstructionSession(toTheCast));
+    const std::optional<VoiceRouteError> failed = run(toTheCast, QStringLiteral("make two notes"));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->kind(), VoiceRouteError::Kind::voiceWorkflowNoCandidates);
+    EXPECT_TRUE(contentActions->casts.isEmpty());
 }
 
 TEST_F(SmartActionsVoiceInstructionTest, WithoutItsDraftOrWithAnEmptyInstructionTheRunFails)

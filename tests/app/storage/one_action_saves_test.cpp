@@ -510,5 +510,79 @@ TEST_F(OneActionSavesTest, ACardOnAnEntryTheWriterNeverWroteGoesOntoItWhenTheEnt
     held.release();
 }
 
+// An entry deleted from History, the window's row gone at once, its History write never made (a
+// kill right after the delete): the next start lists it deleted all the same, and writes that.
+// What the save records names the entries by their ids, never their texts.
+TEST_F(OneActionSavesTest, AHistoryEntryTheWriterNeverWroteDeletedStaysDeletedAtTheNextStart)
+{
+    const auto without = [](QList<ExpressionHistoryEntry>& h, qsizetype at) { h.removeAt(at); };
+    const std::vector<LearningChange> changes {
+        { "an entry deleted", {}, { [&](auto& h) { without(h, 1); } } },
+        { "an entry with its card deleted", [](auto& h) { h[0].learningCard = cardOutcome(LearningCardStatus::empty, 18); },
+            { [&](auto& h) { without(h, 0); } } },
+        { "a card shown, then another entry deleted", {},
+            { [](auto& h) { h[2].learningCard = cardOutcome(LearningCardStatus::empty, 19); }, [&](auto& h) { without(h, 0); } } },
+        { "two entries deleted, one after the other", {}, { [&](auto& h) { without(h, 2); }, [&](auto& h) { without(h, 0); } } },
+        { "the whole History cleared", {}, { [](auto& h) { h.clear(); } } },
+    };
+    for (const LearningChange& change : changes) {
+        SCOPED_TRACE(change.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        QList<ExpressionHistoryEntry> history;
+        for (const auto& [output, minute] :
+            { std::pair { "newest-entry-text", 40 }, std::pair { "newer-entry-text", 30 }, std::pair { "older-entry-text", 10 } })
+            history.append(historyEntry(output, minute));
+        const auto [key, killed, unchanged] = startAfterSaving<ExpressionHistoryStore>(folder, history, change.before);
+        ASSERT_FALSE(key.isEmpty());
+        ExpressionHistoryStore before(m_defaults, killed);
+        history = before.load();
+        ASSERT_EQ(history.size(), 3);
+        testing::HeldWriter held(*killed);
+        for (const auto& save : change.saves) {
+            save(history);
+            before.save(history);
+        }
+        ASSERT_EQ(fileBytes(killed->fileURL(key)), unchanged) << "the held writer wrote after all";
+        EXPECT_FALSE(fileBytes(killed->recordURL(key)).contains("entry-text")) << "the record holds more of History than ids";
+
+        const auto next = filesIn(folder);
+        ExpressionHistoryStore restarted(m_defaults, next);
+        EXPECT_EQ(restarted.load(), history) << "a deleted entry came back at the start";
+        ASSERT_TRUE(next->writeNow(key));
+        EXPECT_FALSE(QFile::exists(next->recordURL(key))) << "the record outlived the document that holds it";
+        EXPECT_EQ(ExpressionHistoryStore(m_defaults, filesIn(folder)).load(), history)
+            << "the start did not write the delete into the document";
+        held.release();
+    }
+}
+
+// An entry deleted before its own write, both cut short by the kill: its delivery's kept record
+// would put it back later in the next start; the record's delete keeps it out, once.
+TEST_F(OneActionSavesTest, AnEntryDeletedBeforeItsOwnWriteIsNotPutBackByItsDelivery)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QList<ExpressionHistoryEntry> history { historyEntry("older-entry-text", 10) };
+    const auto [key, killed, unchanged] = startAfterSaving<ExpressionHistoryStore>(folder, history, {});
+    ASSERT_FALSE(key.isEmpty());
+    ExpressionHistoryStore before(m_defaults, killed);
+    history = before.load();
+    const ExpressionHistoryEntry delivered = historyEntry("newer-entry-text", 30);
+    testing::HeldWriter held(*killed);
+    history.prepend(delivered);
+    before.save(history);
+    history.removeFirst();
+    before.save(history);
+    ASSERT_EQ(fileBytes(killed->fileURL(key)), unchanged) << "the held writer wrote after all";
+
+    ExpressionHistoryStore restarted(m_defaults, filesIn(folder));
+    EXPECT_EQ(restarted.load(), history);
+    EXPECT_TRUE(restarted.takeRecordedRemoval(delivered.id)) << "the delivery would put the deleted entry back";
+    EXPECT_FALSE(restarted.takeRecordedRemoval(delivered.id)) << "the delete was handed over twice";
+    EXPECT_FALSE(restarted.takeRecordedRemoval(history.constFirst().id)) << "an entry still listed read as deleted";
+    held.release();
+}
+
 } // namespace
 } // namespace venkal

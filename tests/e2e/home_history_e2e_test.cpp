@@ -440,8 +440,9 @@ TEST_F(HomeHistoryDeleteAcrossAKill, AnEntryDeletedAndKilledAtOnceStaysDeleted)
         SCOPED_TRACE(describeSweptAccount(signedIn));
         const QString started = start(sweptAccount(signedIn));
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        if (!signedIn)
+        if (!signedIn) {
             ASSERT_EQ(session->restartOnStoredGuest(), QString());
+        }
         QStringList listed;
         for (qsizetype round = 0; round < moments.size(); ++round)
             listed.append(QStringLiteral("History entry %1 to delete.").arg(round, 2, 10, QLatin1Char('0')));
@@ -483,8 +484,9 @@ TEST_F(HomeHistoryDeleteAcrossAKill, AnEntryDeletedAndKilledAtOnceStaysDeleted)
             const bool listedAfter = lists(title);
             std::fprintf(stdout, "e2e: the entry %s after the start\n", listedAfter ? "listed again" : "stays deleted");
             std::fflush(stdout);
-            if (gone)
+            if (gone) {
                 EXPECT_FALSE(listedAfter) << "the entry deleted on the screen is back after the kill";
+            }
             const QStringList after = listedAfter ? listed : deleted;
             EXPECT_TRUE(waitUntil([&] { return storedTitles() == after; }, "the stored History whole, as the window lists it"))
                 << "stored: " << storedTitles().join(", ").toStdString() << "; a change record "

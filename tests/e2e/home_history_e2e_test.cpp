@@ -2,6 +2,8 @@
 // (tests/support/desktop/dictation_session.h), after real dictations, driven through the desktop's
 // accessibility bus as a screen reader drives it.
 #include "tests/e2e/e2e_session_options.h"
+#include "app/assistants/agents/agent_flow_kind.h"
+#include "app/assistants/history/expression_history_entry.h"
 #include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/stop_process_when.h"
 #include "tests/support/desktop/dictation_session.h"
@@ -10,12 +12,16 @@
 #include "tests/support/runner/test_wait.h"
 
 #include <QFile>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -307,6 +313,191 @@ INSTANTIATE_TEST_SUITE_P(StoredAccounts, HomeHistoryAcrossAKill, ::testing::Valu
     [](const ::testing::TestParamInfo<StoredAccount>& info) {
         return std::string(info.param == StoredAccount::guest ? "StoredGuest" : "SignedIn");
     });
+
+// History's own document written while Venkal is stopped: entries titled `titles`, newest first,
+// each a minute older than the one before, and a last, oldest one that the sweep never deletes
+// given a 48 MB member of a later version (kept as read), so that each write of History is still
+// going a moment after a delete shows. Venkal runs again on it once this returns; empty, else why not.
+class HomeHistoryDeleteAcrossAKill : public HomeHistoryKillTest {
+protected:
+    static QString keptTitle() { return QStringLiteral("The entry never deleted."); }
+    QString startOnAHeavyHistoryOf(const QStringList& titles)
+    {
+        const QString path = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+        if (!session->killVenkal())
+            return QStringLiteral("Venkal was not killed");
+        QJsonArray entries;
+        const QDateTime newest = QDateTime::currentDateTimeUtc().addSecs(-60);
+        const QStringList all = titles + QStringList { keptTitle() };
+        for (qsizetype at = 0; at < all.size(); ++at) {
+            ExpressionHistoryEntry entry;
+            entry.id = QUuid::createUuid();
+            entry.createdAt = newest.addSecs(-60 * at);
+            entry.outputText = all.at(at);
+            entry.transcript = all.at(at);
+            entry.agentName = QStringLiteral("AI Dictation");
+            // Listed among the Dashboard's input results.
+            entry.flowKind = AgentFlowKind::input;
+            entry.recordingDurationSeconds = 2;
+            entry.characterCount = all.at(at).size();
+            QJsonObject stored = entry.toJson();
+            if (at + 1 == all.size())
+                stored.insert(QStringLiteral("heavyMemberOfALaterVersion"), QString(48 * 1024 * 1024, QLatin1Char('x')));
+            entries.append(stored);
+        }
+        QFile file(path);
+        if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(QJsonDocument(entries).toJson(QJsonDocument::Compact)) <= 0
+            || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+            return QStringLiteral("History could not be written at ") + path;
+        file.close();
+        if (const QString restarted = session->restartVenkal(); !restarted.isEmpty())
+            return restarted;
+        return attachAccessibility();
+    }
+    // The titles of the stored History's entries, newest first, if it reads whole (its heavy
+    // member kept); "(torn)" else.
+    QStringList storedTitles() const
+    {
+        QFile file(session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1")));
+        if (!file.open(QIODevice::ReadOnly))
+            return { QStringLiteral("(unreadable)") };
+        const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
+        if (entries.isEmpty() || !entries.last().toObject().contains(QLatin1String("heavyMemberOfALaterVersion")))
+            return { QStringLiteral("(torn)") };
+        QStringList titles;
+        for (const QJsonValue& entry : entries)
+            titles.append(entry.toObject().value(QLatin1String("outputText")).toString());
+        return titles;
+    }
+    // The row's actions button of the entry titled `title`, named by what it opens, its title and time.
+    static std::function<bool(const QString&)> rowOf(const QString& title)
+    {
+        return [prefix = QStringLiteral("More actions: ") + title + QStringLiteral(", ")](const QString& name) {
+            return name.startsWith(prefix);
+        };
+    }
+    bool lists(const QString& title) { return !tree->findNamed(*venkal, rowOf(title)).isEmpty(); }
+    // The names of the rows' actions buttons Venkal's windows list, for a failure's message.
+    QStringList listedRows()
+    {
+        QStringList names;
+        for (const AccessibleTree::Node& button :
+            tree->findNamed(*venkal, [](const QString& name) { return name.startsWith(QLatin1String("More actions")); }))
+            names.append(tree->name(button));
+        return names;
+    }
+    // The row of `title` on the Dashboard, its page scrolled on by the wheel until it is there.
+    bool dashboardLists(const QString& title)
+    {
+        if (lists(title))
+            return true;
+        wheelPage(m_dashboardSweep);
+        return false;
+    }
+    // "Delete" pressed in the row's menu of `title`, as a screen reader drives it: the row's button
+    // pressed, and the item pressed where the menu is read, among that button's children (Qt leaves
+    // a popup window out of the application's children). Empty once pressed, else why not.
+    QString deleteFromTheRowsMenu(const QString& title)
+    {
+        std::optional<AccessibleTree::Node> item;
+        const bool opened = waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& button : tree->findNamed(*venkal, rowOf(title))) {
+                    for (const AccessibleTree::Node& menu : tree->children(button)) {
+                        for (const AccessibleTree::Node& child : tree->children(menu)) {
+                            if (tree->name(child) == QLatin1String("Delete"))
+                                item = child;
+                        }
+                    }
+                    if (item)
+                        return true;
+                    tree->doAction(button, { QStringLiteral("Press") });
+                }
+                return false;
+            },
+            "the row's menu with its Delete");
+        if (!opened)
+            return QStringLiteral("the row's menu of ") + title + QStringLiteral(" was not reached");
+        return tree->doAction(*item, { QStringLiteral("Press") }) ? QString() : QStringLiteral("Delete took no press");
+    }
+};
+
+// History's entries deleted from the Dashboard's row menu, one a round, with Venkal killed
+// (SIGKILL) across History's write: as the row is gone from the window, at once after the menu's
+// item took its press and a few milliseconds after, and later (the kill sweep's moments), over a
+// History heavy enough that its write is still going at the early kills. Wherever the kill lands,
+// the next start lists what it listed before the delete or that without the deleted entry, and the
+// stored History holds the same, whole; once the window no longer listed the entry before the
+// kill, it stays deleted. For a stored guest and for a signed-in account.
+TEST_F(HomeHistoryDeleteAcrossAKill, AnEntryDeletedAndKilledAtOnceStaysDeleted)
+{
+    QList<KillMoment> moments = killSweepMoments();
+    // The moments just after the press, where a row gone before its write was seen to come back.
+    if (qEnvironmentVariableIsEmpty("VENKAL_E2E_KILL_SWEEP"))
+        moments += { 2, 5, 10 };
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(describeSweptAccount(signedIn));
+        const QString started = start(sweptAccount(signedIn));
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        if (!signedIn) {
+            ASSERT_EQ(session->restartOnStoredGuest(), QString());
+        }
+        QStringList listed;
+        for (qsizetype round = 0; round < moments.size(); ++round)
+            listed.append(QStringLiteral("History entry %1 to delete.").arg(round, 2, 10, QLatin1Char('0')));
+        const QString heavy = startOnAHeavyHistoryOf(listed);
+        ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
+        listed.append(keptTitle());
+        for (qsizetype round = 0; round < moments.size(); ++round) {
+            const KillMoment moment = moments.at(round);
+            SCOPED_TRACE(describeKillMoment(moment));
+            // The newest entry left, whatever the earlier kills kept: the Dashboard's first row.
+            ASSERT_GT(listed.size(), 1);
+            const QString title = listed.first();
+            const QString next = listed.at(1);
+            QStringList deleted = listed;
+            deleted.removeFirst();
+            ASSERT_TRUE(openDashboard());
+            ASSERT_TRUE(waitUntil([&] { return dashboardLists(title); }, "the entry listed"))
+                << "rows listed: " << listedRows().join(" | ").toStdString();
+            const QString pressed = deleteFromTheRowsMenu(title);
+            ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+            QElapsedTimer sinceThePress;
+            sinceThePress.start();
+            bool gone = false;
+            // Gone from the rows while History is still on the screen, the next entry first.
+            ASSERT_TRUE(killAtMoment(moment, sinceThePress, [&] { return !lists(title) && lists(next); }, gone));
+
+            ASSERT_EQ(session->restartVenkal(), QString());
+            ASSERT_EQ(attachAccessibility(), QString());
+            ASSERT_TRUE(openDashboard());
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    if (lists(title) || lists(next))
+                        return true;
+                    wheelPage(m_dashboardSweep);
+                    return false;
+                },
+                "History listed after the start"))
+                << "rows listed: " << listedRows().join(" | ").toStdString();
+            const bool listedAfter = lists(title);
+            std::fprintf(stdout, "e2e: the entry %s after the start\n", listedAfter ? "listed again" : "stays deleted");
+            std::fflush(stdout);
+            if (gone) {
+                EXPECT_FALSE(listedAfter) << "the entry deleted on the screen is back after the kill";
+            }
+            const QStringList after = listedAfter ? listed : deleted;
+            EXPECT_TRUE(waitUntil([&] { return storedTitles() == after; }, "the stored History whole, as the window lists it"))
+                << "stored: " << storedTitles().join(", ").toStdString() << "; a change record "
+                << (QFile::exists(session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1")) + QStringLiteral(".changes"))
+                           ? "waits beside it"
+                           : "is not there");
+            listed = after;
+        }
+        endSweptAccount(signedIn);
+    }
+}
 
 enum class CorrectionLearning { off, on };
 

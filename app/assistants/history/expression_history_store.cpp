@@ -14,6 +14,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPointer>
+#include <QSet>
 #include <QThreadPool>
 #include <QUuid>
 #include <QWaitCondition>
@@ -193,6 +194,51 @@ QJsonObject learningChanges(const QList<ExpressionHistoryEntry>& before, const Q
             return {};
         if (!sameLearning(before[i], after[i]))
             changed.insert(after[i].id.toString(QUuid::WithoutBraces), learningMembers(after[i]));
+    }
+    return changed;
+}
+
+// The change record's removals for a save that only took entries out (a delete, a clearing):
+// their ids. Nothing when it added any entry: the new entry's own delivery keeps it until its
+// write, and the entries it pushed past the bound follow from it.
+QJsonArray removedEntries(const QList<ExpressionHistoryEntry>& before, const QList<ExpressionHistoryEntry>& after)
+{
+    QSet<QUuid> kept;
+    kept.reserve(after.size());
+    for (const ExpressionHistoryEntry& entry : after)
+        kept.insert(entry.id);
+    QSet<QUuid> listed;
+    listed.reserve(before.size());
+    QJsonArray removed;
+    for (const ExpressionHistoryEntry& entry : before) {
+        listed.insert(entry.id);
+        if (!kept.contains(entry.id))
+            removed.append(entry.id.toString(QUuid::WithoutBraces));
+    }
+    for (const ExpressionHistoryEntry& entry : after) {
+        if (!listed.contains(entry.id))
+            return {};
+    }
+    return removed;
+}
+
+// The removals a stop left in the record made on the entries; whether any entry went. The ids of
+// entries not listed go into `absent`, with their learning changes dropped from `learning`.
+bool applyRemovals(QList<ExpressionHistoryEntry>& entries, const QJsonArray& removed, QSet<QUuid>& absent, QJsonObject& learning)
+{
+    bool changed = false;
+    for (const QJsonValue& value : removed) {
+        const QUuid id = QUuid::fromString(value.toString());
+        if (id.isNull())
+            continue;
+        const qsizetype before = entries.size();
+        entries.removeIf([&](const ExpressionHistoryEntry& entry) { return entry.id == id; });
+        if (entries.size() != before) {
+            changed = true;
+        } else {
+            absent.insert(id);
+            learning.remove(id.toString(QUuid::WithoutBraces));
+        }
     }
     return changed;
 }
@@ -542,23 +588,28 @@ void ExpressionHistoryStore::applyRecordedChanges(QList<ExpressionHistoryEntry>&
 {
     bool changed = false;
     QJsonObject absent;
+    QSet<QUuid> removedAbsent;
     const ChangeRecord::Applied applied = m_storage.files().replayRecord(m_known.storageKey,
-        [&](const QJsonObject& set, const QJsonArray&) { changed = applyLearningChanges(entries, set, &absent) || changed; },
+        [&](const QJsonObject& set, const QJsonArray& removed) {
+            changed = applyLearningChanges(entries, set, &absent) || changed;
+            changed = applyRemovals(entries, removed, removedAbsent, absent) || changed;
+        },
         heldThrough);
     if (applied.lines == 0)
         return;
-    // A card shown on an entry whose own write the stop cut short: the entry comes back from its
-    // delivery's kept record later in this start, and takes the card then. The record stays
-    // until the History is next written.
+    // A card shown on (or a delete of) an entry whose own write the stop cut short: the entry
+    // comes back from its delivery's kept record later in this start, and takes the card then, or
+    // stays out. The record stays until the History is next written.
     m_learningOfAbsentEntries = absent;
-    if (!changed && !absent.isEmpty())
+    m_removedAbsentEntries = removedAbsent;
+    if (!changed && !(absent.isEmpty() && removedAbsent.isEmpty()))
         return;
     if (!changed) {
         // The document holds them already: a stop came between its write and the record's removal.
         m_storage.files().discardRecord(m_known.storageKey);
         return;
     }
-    qCInfo(lcHistoryStore) << "Applied" << applied.lines << "learning card changes a stop left out of the history";
+    qCInfo(lcHistoryStore) << "Applied" << applied.lines << "changes a stop left out of the history (learning cards, deleted entries)";
     // Written as any save is; that write drops the record. Counted against the patched entries,
     // so it records nothing again.
     m_known.entries = entries;
@@ -637,11 +688,14 @@ void ExpressionHistoryStore::save(const QList<ExpressionHistoryEntry>& entries)
         return encoded;
     });
     // Each save is one thing the person sees done (an entry, its learning card, a removal). A
-    // learning card shown or answered is also kept in the change record first, by its entry's
-    // id: the whole list, which may be tens of megabytes, is written on the file store's thread.
-    const QJsonObject learning = m_known.storageKey == storageKey ? learningChanges(m_known.entries, bounded) : QJsonObject();
-    if (!learning.isEmpty()) {
-        m_storage.files().writeRecordedChange(std::move(encode), storageKey, learning, {});
+    // learning card shown or answered, or an entry deleted, is also kept in the change record
+    // first, by its entry's id, before the window shows it: the whole list, which may be tens of
+    // megabytes, is written on the file store's thread.
+    const bool sameDocument = m_known.storageKey == storageKey;
+    const QJsonObject learning = sameDocument ? learningChanges(m_known.entries, bounded) : QJsonObject();
+    const QJsonArray removed = sameDocument && learning.isEmpty() ? removedEntries(m_known.entries, bounded) : QJsonArray();
+    if (!learning.isEmpty() || !removed.isEmpty()) {
+        m_storage.files().writeRecordedChange(std::move(encode), storageKey, learning, removed);
     } else {
         m_storage.write(std::move(encode), m_key);
         m_storage.writeSoon(m_key);
@@ -675,6 +729,11 @@ bool ExpressionHistoryStore::takeRecordedLearning(ExpressionHistoryEntry& entry)
     if (changed)
         entry = one.constFirst();
     return changed;
+}
+
+bool ExpressionHistoryStore::takeRecordedRemoval(const QUuid& id)
+{
+    return m_removedAbsentEntries.remove(id);
 }
 
 bool ExpressionHistoryStore::writeNow()

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
+#include <QUuid>
 
 #include <atomic>
 #include <functional>
@@ -105,6 +107,9 @@ public:
     // before the entry's own write, which its delivery's kept record puts back at the start)
     // put into `entry`, once; true when it changed.
     bool takeRecordedLearning(ExpressionHistoryEntry& entry);
+    // Whether the change record holds a delete of that entry the document lacks (deleted before
+    // its own write, which its delivery's kept record would put back), once.
+    bool takeRecordedRemoval(const QUuid& id);
 
 private:
     // The learning cards a stop left in the change record put into the entries read under
@@ -142,6 +147,8 @@ private:
     KnownDocument m_known;
     // The record's learning changes of entries the document lacked at the start, by id.
     QJsonObject m_learningOfAbsentEntries;
+    // The record's deletes of entries the document lacked at the start.
+    QSet<QUuid> m_removedAbsentEntries;
     // The size of the document last read or encoded, read by the next encoding on the file
     // store's thread.
     std::shared_ptr<std::atomic<qsizetype>> m_documentSize = std::make_shared<std::atomic<qsizetype>>(0);

@@ -258,7 +258,8 @@ void AppState::recoverDeliveredHistory(const QDateTime& runStartedAt, int attemp
         // Another account's dictation waits for that account (until its record expires).
         if (!expressionRecordBelongsToCurrentAccount({ kept->dataNamespace, std::nullopt }))
             continue;
-        if (!known.contains(kept->entry.id)) {
+        // Deleted from History before its own write (the record holds the delete): it stays out.
+        if (!known.contains(kept->entry.id) && !m_historyStore->takeRecordedRemoval(kept->entry.id)) {
             ExpressionHistoryEntry entry = kept->entry;
             entry.confirmedInsertion = effect.outcome && effect.outcome->isInserted();
             // Its learning card, shown before the stop, waits in History's change record.

@@ -9,6 +9,7 @@
 #include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/errors/error_center_log.h"
 #include "app/assistants/history/expression_history_entry.h"
+#include "app/assistants/history/expression_history_store.h"
 #include "app/assistants/text/common_text_snippet.h"
 #include "app/assistants/workspace/expression_workspace.h"
 #include "app/catalog/official_catalog.h"
@@ -32,6 +33,7 @@
 #include "platform/linux/json_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "platform/system/files/bounded_file_lock.h"
+#include "platform/system/files/change_record.h"
 #include "platform/access/permission_probe.h"
 #include "tests/account/account_log_capture.h"
 #include "tests/account/firebase_auth_service_fixture.h"
@@ -53,6 +55,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -1296,6 +1299,46 @@ TEST_F(AppStateWiringTest, ADictationAnEarlierRunWroteReachesTheHistoryWhenTheLe
             return left && left->isEmpty();
         },
         "its record claimed"));
+}
+
+// A dictation an earlier run wrote, whose History entry the person deleted before that entry's own
+// write, both cut short by a kill: the ledger still keeps the entry for the start to put back, and
+// History's change record holds the delete. The start keeps the entry out and claims its record.
+TEST_F(AppStateWiringTest, ADictationDeletedFromHistoryBeforeItsWriteIsNotPutBackAtTheStart)
+{
+    ExpressionHistoryEntry stored = entry(3);
+    stored.outputText = QStringLiteral("Listed before the earlier run.");
+    QString recordPath;
+    {
+        AppState earlier(environment(), HubServices {});
+        ASSERT_TRUE(testing::waitUntil([&] { return !earlier.historyStore().isLoading(); }, "the History read"));
+        earlier.storeRecentExpressions({ stored });
+        ASSERT_TRUE(earlier.historyStore().writeNow());
+        recordPath = earlier.historyStore().storage().files().recordURL(
+            earlier.historyStore().storage().currentStorageKey(ExpressionHistoryStore::storageKey()));
+    }
+    DeliveredHistoryRecord delivered;
+    delivered.entry = entry(9);
+    delivered.entry.outputText = QStringLiteral("Written before the kill, deleted before its entry was.");
+    const QDateTime earlier = environment().now().addSecs(-600);
+    FileWritebackEffectLedger earlierRun(FileWritebackEffectLedger::defaultFilePath(), [earlier] { return earlier; });
+    WritebackEffectFacts facts;
+    facts.requestedAt = earlier;
+    facts.keptRecord = delivered.toJson();
+    ASSERT_EQ(earlierRun.beginEffect({ delivered.entry.id, 1 }, facts).kind, WritebackEffectStartResult::Kind::started);
+    ASSERT_TRUE(ChangeRecord(recordPath).append({}, QJsonArray { delivered.entry.id.toString(QUuid::WithoutBraces) }));
+
+    AppState state(environment(), HubServices {});
+    EXPECT_TRUE(testing::waitUntil(
+        [&] {
+            const auto left = earlierRun.readUnclaimedEffects(environment().now());
+            return left && left->isEmpty();
+        },
+        "the earlier run's record claimed"));
+    QStringList outputs;
+    for (const ExpressionHistoryEntry& listed : state.recentExpressions())
+        outputs.append(listed.outputText);
+    EXPECT_EQ(outputs, QStringList { stored.outputText }) << "the deleted dictation was put back";
 }
 
 // A damaged writeback ledger would refuse every later dictation's write: the start keeps it

@@ -35,6 +35,8 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+struct HistoryChange;
+
 // Each store a person changes by one action, over a defaults domain and a file store whose
 // coalescing delays never come due in a test's time (the file store's timer is never fired,
 // the domain's delay is an hour): whatever reaches the disk got there because the save asked
@@ -87,6 +89,9 @@ protected:
         const auto next = filesIn(folder);
         return { key, next, fileBytes(next->fileURL(key)) };
     }
+
+    void expectTheShownHistoryAtTheNextStart(
+        const HistoryChange& change, std::initializer_list<std::pair<const char*, int>> outputs, const char* lost);
 
     QTemporaryDir m_root;
     std::shared_ptr<JsonUserDefaults> m_defaults;
@@ -366,19 +371,56 @@ ExpressionHistoryEntry historyEntry(const char* output, int minute)
     return entry;
 }
 
-struct LearningChange {
+struct HistoryChange {
     const char* name;
     std::function<void(QList<ExpressionHistoryEntry>&)> before;
-    // One or more saves, each a card the window shows at once.
+    // One or more saves, each a change the window shows at once.
     std::vector<std::function<void(QList<ExpressionHistoryEntry>&)>> saves;
 };
+
+// History of entries with `outputs` (at 11:`minute`), changed by `change.before` and written at an
+// earlier start; then the saves of `change` made at the next start, its writer held (a kill right
+// after them): the start after that reads what the window showed, and writes it into the document.
+// What the saves record names entries by their ids, never the rest of History.
+void OneActionSavesTest::expectTheShownHistoryAtTheNextStart(
+    const HistoryChange& change, std::initializer_list<std::pair<const char*, int>> outputs, const char* lost)
+{
+    SCOPED_TRACE(change.name);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QList<ExpressionHistoryEntry> history;
+    for (const auto& [output, minute] : outputs)
+        history.append(historyEntry(output, minute));
+    const auto [key, killed, unchanged] = startAfterSaving<ExpressionHistoryStore>(folder, history, change.before);
+    ASSERT_FALSE(key.isEmpty());
+    ExpressionHistoryStore before(m_defaults, killed);
+    // As a start reads them: the output's count is made on load.
+    history = before.load();
+    ASSERT_EQ(history.size(), qsizetype(outputs.size()));
+    testing::HeldWriter held(*killed);
+    for (const auto& save : change.saves) {
+        save(history);
+        before.save(history);
+    }
+    ASSERT_EQ(fileBytes(killed->fileURL(key)), unchanged) << "the held writer wrote after all";
+    EXPECT_FALSE(fileBytes(killed->recordURL(key)).contains("entry-text")) << "the record holds more of History than ids";
+
+    const auto next = filesIn(folder);
+    ExpressionHistoryStore restarted(m_defaults, next);
+    EXPECT_EQ(restarted.load(), history) << lost;
+    ASSERT_TRUE(next->writeNow(key));
+    EXPECT_FALSE(QFile::exists(next->recordURL(key))) << "the record outlived the document that holds it";
+    EXPECT_EQ(ExpressionHistoryStore(m_defaults, filesIn(folder)).load(), history)
+        << "the start did not write the change into the document";
+    held.release();
+}
 
 // A learning card the window showed, its History write never made (a kill right after it): the
 // next start shows it all the same, and writes it into the document. What the save records
 // names the entry by its id and holds its learning card only, never the rest of History.
 TEST_F(OneActionSavesTest, ALearningCardTheWriterNeverWroteIsThereAtTheNextStart)
 {
-    const std::vector<LearningChange> changes {
+    const std::vector<HistoryChange> changes {
         { "a card shown", {}, { [](auto& h) { h[1].learningCard = cardOutcome(LearningCardStatus::empty, 11); } } },
         { "a card and its basis shown", {},
             { [](auto& h) {
@@ -393,37 +435,9 @@ TEST_F(OneActionSavesTest, ALearningCardTheWriterNeverWroteIsThereAtTheNextStart
             { [](auto& h) { h[0].learningCard = cardOutcome(LearningCardStatus::empty, 16); },
                 [](auto& h) { h[1].learningCard = cardOutcome(LearningCardStatus::failed, 17); } } },
     };
-    for (const LearningChange& change : changes) {
-        SCOPED_TRACE(change.name);
-        QTemporaryDir folder;
-        ASSERT_TRUE(folder.isValid());
-        const auto filesAt = [&] { return filesIn(folder); };
-        QList<ExpressionHistoryEntry> history;
-        for (const auto& [output, minute] : { std::pair { "newer-entry-text", 30 }, std::pair { "older-entry-text", 10 } })
-            history.append(historyEntry(output, minute));
-        const auto [key, killed, unchanged] = startAfterSaving<ExpressionHistoryStore>(folder, history, change.before);
-        ASSERT_FALSE(key.isEmpty());
-        ExpressionHistoryStore before(m_defaults, killed);
-        // As a start reads them: the output's count is made on load.
-        history = before.load();
-        ASSERT_EQ(history.size(), 2);
-        testing::HeldWriter held(*killed);
-        for (const auto& save : change.saves) {
-            save(history);
-            before.save(history);
-        }
-        ASSERT_EQ(fileBytes(killed->fileURL(key)), unchanged) << "the held writer wrote after all";
-        const QByteArray record = fileBytes(killed->recordURL(key));
-        EXPECT_FALSE(record.contains("entry-text")) << "the record holds more of History than the card";
-
-        const auto next = filesAt();
-        ExpressionHistoryStore restarted(m_defaults, next);
-        EXPECT_EQ(restarted.load(), history) << "the card the window showed is lost";
-        ASSERT_TRUE(next->writeNow(key));
-        EXPECT_FALSE(QFile::exists(next->recordURL(key))) << "the record outlived the document that holds it";
-        EXPECT_EQ(ExpressionHistoryStore(m_defaults, filesAt()).load(), history)
-            << "the start did not write the card into the document";
-        held.release();
+    for (const HistoryChange& change : changes) {
+        expectTheShownHistoryAtTheNextStart(
+            change, { { "newer-entry-text", 30 }, { "older-entry-text", 10 } }, "the card the window showed is lost");
     }
 }
 
@@ -507,6 +521,55 @@ TEST_F(OneActionSavesTest, ACardOnAnEntryTheWriterNeverWroteGoesOntoItWhenTheEnt
     const QList<ExpressionHistoryEntry> written = ExpressionHistoryStore(m_defaults, filesIn(folder)).load();
     ASSERT_EQ(written.size(), 2);
     EXPECT_EQ(written.constFirst().learningCard, history[0].learningCard) << "the card was not written with its entry";
+    held.release();
+}
+
+// An entry deleted from History, the window's row gone at once, its History write never made (a
+// kill right after the delete): the next start lists it deleted all the same, and writes that.
+// What the save records names the entries by their ids, never their texts.
+TEST_F(OneActionSavesTest, AHistoryEntryTheWriterNeverWroteDeletedStaysDeletedAtTheNextStart)
+{
+    const auto without = [](QList<ExpressionHistoryEntry>& h, qsizetype at) { h.removeAt(at); };
+    const std::vector<HistoryChange> changes {
+        { "an entry deleted", {}, { [&](auto& h) { without(h, 1); } } },
+        { "an entry with its card deleted", [](auto& h) { h[0].learningCard = cardOutcome(LearningCardStatus::empty, 18); },
+            { [&](auto& h) { without(h, 0); } } },
+        { "a card shown, then another entry deleted", {},
+            { [](auto& h) { h[2].learningCard = cardOutcome(LearningCardStatus::empty, 19); }, [&](auto& h) { without(h, 0); } } },
+        { "two entries deleted, one after the other", {}, { [&](auto& h) { without(h, 2); }, [&](auto& h) { without(h, 0); } } },
+        { "the whole History cleared", {}, { [](auto& h) { h.clear(); } } },
+    };
+    for (const HistoryChange& change : changes) {
+        expectTheShownHistoryAtTheNextStart(change,
+            { { "newest-entry-text", 40 }, { "newer-entry-text", 30 }, { "older-entry-text", 10 } },
+            "a deleted entry came back at the start");
+    }
+}
+
+// An entry deleted before its own write, both cut short by the kill: its delivery's kept record
+// would put it back later in the next start; the record's delete keeps it out, once.
+TEST_F(OneActionSavesTest, AnEntryDeletedBeforeItsOwnWriteIsNotPutBackByItsDelivery)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QList<ExpressionHistoryEntry> history { historyEntry("older-entry-text", 10) };
+    const auto [key, killed, unchanged] = startAfterSaving<ExpressionHistoryStore>(folder, history, {});
+    ASSERT_FALSE(key.isEmpty());
+    ExpressionHistoryStore before(m_defaults, killed);
+    history = before.load();
+    const ExpressionHistoryEntry delivered = historyEntry("newer-entry-text", 30);
+    testing::HeldWriter held(*killed);
+    history.prepend(delivered);
+    before.save(history);
+    history.removeFirst();
+    before.save(history);
+    ASSERT_EQ(fileBytes(killed->fileURL(key)), unchanged) << "the held writer wrote after all";
+
+    ExpressionHistoryStore restarted(m_defaults, filesIn(folder));
+    EXPECT_EQ(restarted.load(), history);
+    EXPECT_TRUE(restarted.takeRecordedRemoval(delivered.id)) << "the delivery would put the deleted entry back";
+    EXPECT_FALSE(restarted.takeRecordedRemoval(delivered.id)) << "the delete was handed over twice";
+    EXPECT_FALSE(restarted.takeRecordedRemoval(history.constFirst().id)) << "an entry still listed read as deleted";
     held.release();
 }
 

@@ -181,7 +181,8 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantMadeInTheStudioDictatesWithItsOwnInst
 // another assistant holds (a global shortcut of the program, which the desktop hands to the
 // program's grab, not to the sheet) is said to be that assistant's and starts no dictation; one
 // that another program holds (another X client's grab, which never reaches the program's
-// windows) is said to be another program's. Neither is recorded, and the recorder still listens.
+// windows) is said to be another program's; Alt+C is said to be the snippets'. None is recorded,
+// and the recorder still listens.
 TEST_F(AssistantEditorEndToEnd, TheRecorderSaysWhoHoldsAChordAndNeverStartsADictation)
 {
     DictationSession::Options options = e2eBuildSessionOptions();
@@ -200,6 +201,15 @@ TEST_F(AssistantEditorEndToEnd, TheRecorderSaysWhoHoldsAChordAndNeverStartsADict
     ASSERT_GE(session->pressKey(options.customAssistant->keys), 0);
     ASSERT_TRUE(says(QStringLiteral("Plain notes"))) << describedNames(*sheet);
     EXPECT_FALSE(session->statusHudShown()) << "the chord started a recording";
+    EXPECT_TRUE(tree->firstNamed(*sheet, QStringLiteral("Press shortcut...")).has_value()) << "the recorder stopped listening";
+
+    // Alt+C is the snippets' own shortcut: the recorder names its owner as Home's card does, and
+    // the chord opens no palette while the recorder has it.
+    ASSERT_FALSE(tree->firstNamed(*sheet, [](const QString& name) { return name.contains(QLatin1String("Snippets")); }).has_value())
+        << describedNames(*sheet);
+    ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
+    ASSERT_TRUE(says(QStringLiteral("Already used by Snippets"))) << describedNames(*sheet);
+    EXPECT_FALSE(session->windowWithRoleShown("venkal-common-text-palette")) << "the chord opened the snippets' palette";
     EXPECT_TRUE(tree->firstNamed(*sheet, QStringLiteral("Press shortcut...")).has_value()) << "the recorder stopped listening";
 
     // Another client of the desktop holds Ctrl+Alt+Y.

@@ -15,6 +15,7 @@
 #include "app/localization/studio_copy.h"
 #include "app/localization/venkal_localization_catalog.h"
 #include "app/shell/account/settings_account_model.h"
+#include "app/shell/pages/agents_section.h"
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_page.h"
@@ -735,6 +736,27 @@ protected:
         }
         session->pressKey(QStringLiteral("Escape"));
         ASSERT_TRUE(waitUntil([&] { return shownWindowCount() == before; }, (what + QStringLiteral(" closed")).toStdString()));
+    }
+
+    // The Studio's Mine, the tab beside Discover (the one the page opens on): its own words (its
+    // "Create agent", its empty list) are read only there, in its first view; the resources below
+    // it are Discover's too. Discover is chosen again after, where the sheets' controls are.
+    void pictureStudioMine(const QString& languageName, const QString& appearance, InterfaceLanguage language)
+    {
+        ASSERT_TRUE(openPage(TarvoPage::agents, language));
+        const QString mine = agents_section::title(AgentsSection::mine, language);
+        const QString create
+            = interface_language::localized(language, QString::fromUtf8("创建 Agent"), QStringLiteral("Create agent"));
+        // A tab's page left out of sight may still be on the bus, read as not showing.
+        const auto createShows = [&] {
+            const QList<AccessibleTree::Node> found = tree->findNamed(*venkal, create);
+            return std::any_of(found.begin(), found.end(),
+                [&](const AccessibleTree::Node& node) { return tree->states(node) & gallery_atspi::showingState; });
+        };
+        ASSERT_TRUE(pressUntil(mine, createShows, "the Studio's Mine"));
+        pictureAndCheck(QStringLiteral("agents-mine"), languageName, appearance, language, true);
+        const QString discover = agents_section::title(AgentsSection::discover, language);
+        ASSERT_TRUE(pressUntil(discover, [&] { return !createShows(); }, "the Studio's Discover again"));
     }
 
     // The sheets a person opens from the pages, each from the control that opens it.
@@ -1702,6 +1724,7 @@ TEST_F(GalleryEndToEnd, EveryPageAndTheOnboardingIsNamedTranslatedAndWithinItsWi
                 pictureAndCheck(rawValue(page), languageName, appearance, *language);
                 ASSERT_NO_FATAL_FAILURE(checkPageBelowTheFold(page, languageName, appearance, *language));
             }
+            ASSERT_NO_FATAL_FAILURE(pictureStudioMine(languageName, appearance, *language));
             ASSERT_NO_FATAL_FAILURE(pictureFloatingWindows(languageName, appearance, *language));
             ASSERT_NO_FATAL_FAILURE(pictureSheets(languageName, appearance, *language));
             ASSERT_NO_FATAL_FAILURE(picturePanelsInUse(languageName, appearance, *language));

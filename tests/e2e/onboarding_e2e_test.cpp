@@ -902,11 +902,12 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsB
     // When the Escape comes: in the shortcut's own key-tool run; once the program has read the
     // shortcut (its log says so), in a run of its own; behind another key; once read, behind
     // words typed in another application's field, or behind an Escape pressed there, the first
-    // run given the keyboard back after either. (No other window of ours can hold the keyboard
-    // under the first run: the toolkit hands a key pressed in the main window to the modal first
-    // run.) Or, once read, two Escapes in one run: the first closes what the shortcut opened, the
-    // second the first run.
-    enum class Order { atOnce, onceRead, behindAnotherKey, behindKeysElsewhere, behindAnEscapeElsewhere, twiceOnceRead };
+    // run given the keyboard back after either; or once read, behind an Escape given to another
+    // window of ours, the Smart Actions panel the step's own shortcut opens with the keyboard
+    // (the main window cannot hold the keyboard under the first run: the toolkit hands a key
+    // pressed there to the modal first run). Or, once read, two Escapes in one run: the first
+    // closes what the shortcut opened, the second the first run.
+    enum class Order { atOnce, onceRead, behindAnotherKey, behindKeysElsewhere, behindAnEscapeElsewhere, behindAnEscapeInOurPanel, twiceOnceRead };
     const QStringList shiftAlt { QStringLiteral("keydown"), QStringLiteral("Shift_L"), QStringLiteral("keydown"),
         QStringLiteral("Alt_L"), QStringLiteral("keyup"), QStringLiteral("Alt_L"), QStringLiteral("keyup"), QStringLiteral("Shift_L") };
     const QStringList altC { QStringLiteral("key"), QStringLiteral("alt+c") };
@@ -930,6 +931,8 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsB
             Order::behindKeysElsewhere, false },
         { "Alt+C held back, Escape behind an Escape in another application", altC, Where::smartActionsStep,
             Order::behindAnEscapeElsewhere, false },
+        { "Alt+C held back, Escape behind an Escape that closed the Smart Actions panel", altC, Where::smartActionsStep,
+            Order::behindAnEscapeInOurPanel, false },
         { "Alt+C on the welcome step with a snippet, Escape once the palette shows", altC, Where::welcome, Order::onceRead,
             true, true },
         { "Alt+C on the welcome step, two quick Escapes once its panel shows", altC, Where::welcome, Order::twiceOnceRead,
@@ -971,9 +974,20 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsB
             ASSERT_TRUE(session->desktop().xdotool(c.keys).succeeded());
             ASSERT_TRUE(waitUntil(read, "the shortcut read")) << session->venkal().output().right(4000).toStdString();
             ASSERT_TRUE(session->desktop().xdotool(escape + QStringList { QStringLiteral("Escape") }).succeeded());
-        } else if (c.order == Order::onceRead || c.order == Order::behindKeysElsewhere || c.order == Order::behindAnEscapeElsewhere) {
+        } else if (c.order == Order::onceRead || c.order == Order::behindKeysElsewhere || c.order == Order::behindAnEscapeElsewhere
+            || c.order == Order::behindAnEscapeInOurPanel) {
             ASSERT_TRUE(session->desktop().xdotool(c.keys).succeeded());
             ASSERT_TRUE(waitUntil(read, "the shortcut read")) << session->venkal().output().right(4000).toStdString();
+            if (c.order == Order::behindAnEscapeInOurPanel) {
+                ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+                ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kSmartActionsPanelRole); },
+                    "the Smart Actions panel open with the keyboard"))
+                    << session->venkal().output().right(4000).toStdString();
+                ASSERT_TRUE(session->desktop().xdotool(escape).succeeded());
+                ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kSmartActionsPanelRole); }, "the panel closed by its Escape"))
+                    << session->venkal().output().right(4000).toStdString();
+                ASSERT_FALSE(session->venkal().output().contains("onboarding_skipped")) << "the panel's Escape closed the first run";
+            }
             if (c.order == Order::behindKeysElsewhere || c.order == Order::behindAnEscapeElsewhere) {
                 const QString target = session->focusTarget(QStringLiteral("singleLine"));
                 ASSERT_TRUE(target.isEmpty()) << target.toStdString();
@@ -1122,8 +1136,9 @@ TEST_F(OnboardingEndToEnd, TheSetupSheetPractisesDictationAndTranslationAndIsRec
     EXPECT_TRUE(waitUntil([&] { return storedFlag(QStringLiteral("hasCompletedOnboarding")); }, "the completion stored"));
 }
 
-// A practice run the server refuses: the sheet leaves "Preparing the result…" for the failure,
-// offers Retry beside it and counts it; Retry waits for the shortcut again.
+// A practice run the server refuses after a good one: the sheet leaves "Preparing the result…"
+// for the failure, offers Retry beside it and counts it, and the good take's words no longer
+// stand under the refused one; Retry waits for the shortcut again.
 TEST_F(OnboardingEndToEnd, ThePracticeShowsAServersRefusalWithRetryAndCountsIt)
 {
     const QString started = start(e2eBuildSessionOptions());
@@ -1131,11 +1146,18 @@ TEST_F(OnboardingEndToEnd, ThePracticeShowsAServersRefusalWithRetryAndCountsIt)
     ASSERT_NO_FATAL_FAILURE(openTheSetupSheet());
     ASSERT_NO_FATAL_FAILURE(walkToTheVoiceStep());
     ASSERT_TRUE(shows(QStringLiteral("Double-tap Ctrl to start"))) << namesShown();
-    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("error_json")));
     session->pause();
 
     const SpokenClip clip = SpokenClip::make(QStringLiteral("we have three things this week"), session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    const QString good = session->dictate(clip);
+    ASSERT_TRUE(good.isEmpty()) << good.toStdString();
+    const QString goodWords = QStringLiteral("Hello from Venkal.");
+    ASSERT_TRUE(holdsText(goodWords)) << "the good take's result never showed; " << namesShown();
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_voice_demo_done"); }, "the good take done"));
+
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("error_json")));
+    session->pause();
     const QString dictated = session->dictate(clip);
     ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
     EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_demo_failed"); }, "the failure counted"))
@@ -1160,6 +1182,14 @@ TEST_F(OnboardingEndToEnd, ThePracticeShowsAServersRefusalWithRetryAndCountsIt)
         "the rail told stopped by the reason"))
         << namesShown();
     EXPECT_FALSE(describedAs(QStringLiteral("Refining"))) << namesShown();
+    const auto stillHeld = [&] {
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, [](const QString&) { return true; })) {
+            if (tree->text(node) == goodWords)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(stillHeld()) << "the good take's words stand under the refused take; " << namesShown();
     ASSERT_TRUE(press(QStringLiteral("Try again"))) << namesShown();
     EXPECT_TRUE(shows(QStringLiteral("Double-tap Ctrl to start"))) << namesShown();
 }

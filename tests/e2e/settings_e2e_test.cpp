@@ -467,5 +467,24 @@ TEST_F(SettingsEndToEnd, CopyingTheSupportAddressOnAboutPutsItOnTheDesktopClipbo
     EXPECT_EQ(session->readClipboard().value_or(QStringLiteral("<unreadable>")).toStdString(), address.toStdString());
 }
 
+// After a completed first run the way back to the setup and its tutorials is About's
+// "Re-launch onboarding", a row About offers beside the internal test pages: read and pressed
+// over the accessibility bus, it brings the onboarding window up again.
+TEST_F(SettingsEndToEnd, AboutsRelaunchRowBringsTheOnboardingBackAfterACompletedFirstRun)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.internalTestPages = true;
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    constexpr char onboardingRole[] = "venkal-onboarding";
+    // The stored profile completed its first run: nothing shows it at the start.
+    ASSERT_TRUE(session->windows().windowsWithRole(onboardingRole).isEmpty());
+    ASSERT_TRUE(openPage(QStringLiteral("About"),
+        [](const QString& name) { return name.startsWith(QLatin1String("Version: ")); }, "the About page"));
+    ASSERT_TRUE(act(QStringLiteral("Re-launch onboarding"), { QStringLiteral("Press") })) << shownTopLevels().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown(onboardingRole); }, "the onboarding window shown again"))
+        << shownTopLevels().toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
+}
+
 }  // namespace
 }  // namespace venkal::testing

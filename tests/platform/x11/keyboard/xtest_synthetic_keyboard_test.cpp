@@ -2548,6 +2548,56 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyRemappedWhileACaughtSignalPutsTheKeysBack
     }
 }
 
+// A caught signal taken by another thread while the typing thread goes on: the server closes
+// the typist's connection for the handler, so the typing gives up and its keyboard goes away
+// while the handler still writes the keys back on its own connection. Closed under the handler,
+// that connection would take the put-back with it (the server drops what it had not read yet).
+TEST_F(XTestSyntheticKeyboardTest, AKeyboardEndedWhileACaughtSignalPutsItsKeysBackLeavesTheHandlerItsConnection)
+{
+    using HandlerStep = SyntheticKeymapEmergency::Step;
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    ASSERT_FALSE(mappingBefore.empty());
+    const auto cleanUp = qScopeGuard([] {
+        SyntheticKeymapEmergency::setStepHookForTesting(nullptr);
+        emergencyStepAction = nullptr;
+        SyntheticKeymapEmergency::resetForTesting();
+    });
+    std::optional<RemapHeldAtStep> typing;
+    typing.emplace(display(), XTestSyntheticKeyboard::RemapStep::changed);
+    ASSERT_TRUE(typing->reachedStep()) << "the typing remapped no key";
+    ASSERT_NE(keyboardMappingOnDisplay(display()), mappingBefore);
+
+    std::mutex lock;
+    std::condition_variable moved;
+    bool ended = false;
+    bool keyboardWaits = false;
+    std::future<void> ending;
+    emergencyStepAction = [&](HandlerStep step) {
+        std::unique_lock held(lock);
+        if (step == HandlerStep::keyboardWaits) {
+            keyboardWaits = true;
+            moved.notify_all();
+        } else if (step == HandlerStep::keysRead && !ending.valid()) {
+            // The typing goes on over its closed connection and ends its keyboard, on its own
+            // thread, before the handler writes the keys back.
+            ending = std::async(std::launch::async, [&] {
+                typing->endKeyboard();
+                std::lock_guard done(lock);
+                ended = true;
+                moved.notify_all();
+            });
+            // Only a keyboard that neither ends nor waits for the handler keeps this long.
+            moved.wait_for(held, std::chrono::seconds(60), [&] { return ended || keyboardWaits; });
+        }
+    };
+    SyntheticKeymapEmergency::setStepHookForTesting(onEmergencyStep);
+    SyntheticKeymapEmergency::runForTesting();
+    SyntheticKeymapEmergency::setStepHookForTesting(nullptr);
+    ASSERT_TRUE(ending.valid()) << "the handler read no keys";
+    ending.get();
+    EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore) << "the keys left remapped";
+}
+
 // A layout loaded while a caught signal finds a key noted as remapped whose change had not gone
 // out (a symbol of the layout's on it now): the handler leaves the layout's symbols there, also
 // where the layout's row happens to hold the typing's own symbol beside one of its own. The

@@ -2373,6 +2373,17 @@ void onEmergencyStep(SyntheticKeymapEmergency::Step step)
         emergencyStepAction(step);
 }
 
+// The handler's step hook unset and its keyboards free to type again, at the end of a test that
+// runs it.
+auto handlerLeftAsFound()
+{
+    return qScopeGuard([] {
+        SyntheticKeymapEmergency::setStepHookForTesting(nullptr);
+        emergencyStepAction = nullptr;
+        SyntheticKeymapEmergency::resetForTesting();
+    });
+}
+
 // A keyboard typing a character no key of the layout gives (it remaps a spare key first), on a
 // thread of its own, held at a step of the remap until the test lets it go on; then held again
 // once the server has carried the change out, until the end.
@@ -2514,11 +2525,7 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyRemappedWhileACaughtSignalPutsTheKeysBack
     using HandlerStep = SyntheticKeymapEmergency::Step;
     const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
     ASSERT_FALSE(mappingBefore.empty());
-    const auto cleanUp = qScopeGuard([] {
-        SyntheticKeymapEmergency::setStepHookForTesting(nullptr);
-        emergencyStepAction = nullptr;
-        SyntheticKeymapEmergency::resetForTesting();
-    });
+    const auto cleanUp = handlerLeftAsFound();
     const std::pair<RemapStep, const char*> remapSteps[]
         = {{RemapStep::recorded, "on the disk"}, {RemapStep::noted, "noted for the handler"}, {RemapStep::sent, "sent"}};
     const std::pair<HandlerStep, const char*> handlerSteps[]
@@ -2557,11 +2564,7 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyboardEndedWhileACaughtSignalPutsItsKeysBa
     using HandlerStep = SyntheticKeymapEmergency::Step;
     const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
     ASSERT_FALSE(mappingBefore.empty());
-    const auto cleanUp = qScopeGuard([] {
-        SyntheticKeymapEmergency::setStepHookForTesting(nullptr);
-        emergencyStepAction = nullptr;
-        SyntheticKeymapEmergency::resetForTesting();
-    });
+    const auto cleanUp = handlerLeftAsFound();
     std::optional<RemapHeldAtStep> typing;
     typing.emplace(display(), XTestSyntheticKeyboard::RemapStep::changed);
     ASSERT_TRUE(typing->reachedStep()) << "the typing remapped no key";

@@ -2558,7 +2558,7 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyRemappedWhileACaughtSignalPutsTheKeysBack
 // A caught signal taken by another thread while the typing thread goes on: the server closes
 // the typist's connection for the handler, so the typing gives up and its keyboard goes away
 // while the handler still writes the keys back on its own connection. Closed under the handler,
-// that connection would take the put-back with it (the server drops what it had not read yet).
+// that connection takes the put-back with it: what is still to be written finds it gone.
 TEST_F(XTestSyntheticKeyboardTest, AKeyboardEndedWhileACaughtSignalPutsItsKeysBackLeavesTheHandlerItsConnection)
 {
     using HandlerStep = SyntheticKeymapEmergency::Step;

@@ -437,9 +437,9 @@ void detach(int slot)
     keymapSlots[slot].descriptor.store(-1);
     // A handler that took the connection before is still writing to it or waiting for its
     // answer, on another thread (the typing thread, its connection closed by the handler, gives
-    // up and ends its keyboard meanwhile). Closed now, the server would drop every request of
-    // the handler's it had not read yet, and the keys would stay remapped: the connection stays
-    // open until the handler is done, which its own deadlines bound.
+    // up and ends its keyboard meanwhile). Closed now, the handler's writes would find it gone
+    // and the keys would stay remapped: the connection stays open until the handler is done,
+    // which its own deadlines bound.
     if (keymapSlots[slot].handlers.load() > 0) {
         reachStep(Step::keyboardWaits);
         while (keymapSlots[slot].handlers.load() > 0) {

@@ -32,8 +32,8 @@ namespace SyntheticKeymapEmergency {
 // changes nothing.
 int attach(xcb_connection_t* connection, std::uint16_t lastSequence, std::uint32_t typistResource, std::uint8_t xtestOpcode);
 // Gives the slot up; the connection may be closed once it returns. A handler running on another
-// thread that took the connection before is waited for: closing the connection under it would
-// have the server drop the requests it had not read yet.
+// thread that took the connection before is waited for: closed under it, the connection would
+// take the handler's put-back with it.
 void detach(int slot);
 // Notes a key about to be pressed on the keyboard's own connection (before the press is sent),
 // and that the server has handled its release (after the round trip that follows it). The

@@ -45,6 +45,9 @@ struct Slot {
     // set (0: nothing to lock again).
     unsigned char locksRequest[48] {};
     std::atomic<std::uint8_t> locksLength { 0 };
+    // Handlers writing to the connection or waiting for its answer now: the keyboard keeps the
+    // connection open until they are done.
+    std::atomic<int> handlers { 0 };
 };
 
 Slot keymapSlots[kKeymapSlots];
@@ -246,6 +249,7 @@ void putBackEverything()
     constexpr std::uint8_t kGetInputFocus = 43;
     constexpr std::uint8_t kGetKeyboardMapping = 101;
     int awaited[kKeymapSlots];
+    Slot* awaitedSlot[kKeymapSlots];
     std::uint16_t awaitedSequence[kKeymapSlots];
     int awaiting = 0;
     // Before the keys down and the keys remapped are read: a keyboard notes a key before it
@@ -253,9 +257,14 @@ void putBackEverything()
     keymapEmergencyBegun.store(true);
     reachStep(Step::began);
     for (Slot& slot : keymapSlots) {
+        // Marked before the connection is read: a keyboard going away on another thread either
+        // finds the mark and waits, or has let go of the connection before this read.
+        slot.handlers.fetch_add(1);
         const int descriptor = slot.descriptor.load();
-        if (descriptor < 0)
+        if (descriptor < 0) {
+            slot.handlers.fetch_sub(1);
             continue;
+        }
         std::uint64_t taken[4];
         bool any = false;
         takeBits(slot.keys, taken, any);
@@ -266,8 +275,10 @@ void putBackEverything()
         // remapped: the person's locks go back all the same.
         const std::uint8_t locks = slot.locksLength.exchange(0);
         reachStep(Step::recordsTaken);
-        if (!any && !anyDown && locks == 0)
+        if (!any && !anyDown && locks == 0) {
+            slot.handlers.fetch_sub(1);
             continue;
+        }
         std::uint16_t sequence = slot.sequence.load();
         // The server first closes the keyboard's own connection: a change it sent and the
         // server has not carried out yet would otherwise land after the keys went back, and
@@ -311,6 +322,7 @@ void putBackEverything()
             ++sequence;
             if (awaitReply(descriptor, sequence, monotonicMilliseconds() + 2000, keymapMappingReply, sizeof keymapMappingReply, &mappingSize))
                 mapping = keymapMappingReply;
+            reachStep(Step::keysRead);
         }
         for (int word = 0; word < 4; ++word) {
             std::uint64_t bits = taken[word];
@@ -337,12 +349,15 @@ void putBackEverything()
         ++sequence;
         slot.sequence.store(sequence);
         awaited[awaiting] = descriptor;
+        awaitedSlot[awaiting] = &slot;
         awaitedSequence[awaiting] = sequence;
         ++awaiting;
     }
     const long deadline = monotonicMilliseconds() + 2000;
-    for (int index = 0; index < awaiting; ++index)
+    for (int index = 0; index < awaiting; ++index) {
         awaitReply(awaited[index], awaitedSequence[index], deadline);
+        awaitedSlot[index]->handlers.fetch_sub(1);
+    }
 }
 
 extern "C" void onKeymapSignal(int number, siginfo_t* info, void* context)
@@ -420,6 +435,18 @@ void detach(int slot)
     if (slot < 0 || slot >= kKeymapSlots)
         return;
     keymapSlots[slot].descriptor.store(-1);
+    // A handler that took the connection before is still writing to it or waiting for its
+    // answer, on another thread (the typing thread, its connection closed by the handler, gives
+    // up and ends its keyboard meanwhile). Closed now, the handler's writes would find it gone
+    // and the keys would stay remapped: the connection stays open until the handler is done,
+    // which its own deadlines bound.
+    if (keymapSlots[slot].handlers.load() > 0) {
+        reachStep(Step::keyboardWaits);
+        while (keymapSlots[slot].handlers.load() > 0) {
+            const timespec pause { 0, 1000000 };
+            ::nanosleep(&pause, nullptr);
+        }
+    }
     for (auto& word : keymapSlots[slot].keys)
         word.store(0);
     for (auto& word : keymapSlots[slot].down)

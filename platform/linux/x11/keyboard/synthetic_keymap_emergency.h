@@ -31,6 +31,9 @@ namespace SyntheticKeymapEmergency {
 // which the handlers release the keys of a stroke cut short. A signal the process ignores
 // changes nothing.
 int attach(xcb_connection_t* connection, std::uint16_t lastSequence, std::uint32_t typistResource, std::uint8_t xtestOpcode);
+// Gives the slot up; the connection may be closed once it returns. A handler running on another
+// thread that took the connection before is waited for: closed under it, the connection would
+// take the handler's put-back with it.
 void detach(int slot);
 // Notes a key about to be pressed on the keyboard's own connection (before the press is sent),
 // and that the server has handled its release (after the round trip that follows it). The
@@ -66,9 +69,12 @@ bool terminationRequested();
 bool rowGivesOnly(const std::uint32_t* row, std::size_t rowSize, const std::uint32_t* ours, std::size_t oursCount);
 
 // For tests that place a keyboard's remap among the handler's steps: `hook` (none: no hook) is
-// called at each step of the way out; `runForTesting` does what a caught signal does before
-// the signal's own action, and `resetForTesting` lets the keyboards of the process type again.
-enum class Step { began, recordsTaken };
+// called at each step of the way out (`keysRead`: the server has closed a keyboard's own
+// connection and told what its keys hold; `keyboardWaits`: a keyboard going away on another
+// thread waits for the handler to be done with its connection); `runForTesting` does what a
+// caught signal does before the signal's own action, and `resetForTesting` lets the keyboards
+// of the process type again.
+enum class Step { began, recordsTaken, keysRead, keyboardWaits };
 void setStepHookForTesting(void (*hook)(Step));
 void runForTesting();
 void resetForTesting();

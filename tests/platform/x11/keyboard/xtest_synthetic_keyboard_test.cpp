@@ -2373,6 +2373,17 @@ void onEmergencyStep(SyntheticKeymapEmergency::Step step)
         emergencyStepAction(step);
 }
 
+// The handler's step hook unset and its keyboards free to type again, at the end of a test that
+// runs it.
+auto handlerLeftAsFound()
+{
+    return qScopeGuard([] {
+        SyntheticKeymapEmergency::setStepHookForTesting(nullptr);
+        emergencyStepAction = nullptr;
+        SyntheticKeymapEmergency::resetForTesting();
+    });
+}
+
 // A keyboard typing a character no key of the layout gives (it remaps a spare key first), on a
 // thread of its own, held at a step of the remap until the test lets it go on; then held again
 // once the server has carried the change out, until the end.
@@ -2514,11 +2525,7 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyRemappedWhileACaughtSignalPutsTheKeysBack
     using HandlerStep = SyntheticKeymapEmergency::Step;
     const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
     ASSERT_FALSE(mappingBefore.empty());
-    const auto cleanUp = qScopeGuard([] {
-        SyntheticKeymapEmergency::setStepHookForTesting(nullptr);
-        emergencyStepAction = nullptr;
-        SyntheticKeymapEmergency::resetForTesting();
-    });
+    const auto cleanUp = handlerLeftAsFound();
     const std::pair<RemapStep, const char*> remapSteps[]
         = {{RemapStep::recorded, "on the disk"}, {RemapStep::noted, "noted for the handler"}, {RemapStep::sent, "sent"}};
     const std::pair<HandlerStep, const char*> handlerSteps[]
@@ -2546,6 +2553,52 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyRemappedWhileACaughtSignalPutsTheKeysBack
             EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore);
         }
     }
+}
+
+// A caught signal taken by another thread while the typing thread goes on: the server closes
+// the typist's connection for the handler, so the typing gives up and its keyboard goes away
+// while the handler still writes the keys back on its own connection. Closed under the handler,
+// that connection takes the put-back with it: what is still to be written finds it gone.
+TEST_F(XTestSyntheticKeyboardTest, AKeyboardEndedWhileACaughtSignalPutsItsKeysBackLeavesTheHandlerItsConnection)
+{
+    using HandlerStep = SyntheticKeymapEmergency::Step;
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    ASSERT_FALSE(mappingBefore.empty());
+    const auto cleanUp = handlerLeftAsFound();
+    std::optional<RemapHeldAtStep> typing;
+    typing.emplace(display(), XTestSyntheticKeyboard::RemapStep::changed);
+    ASSERT_TRUE(typing->reachedStep()) << "the typing remapped no key";
+    ASSERT_NE(keyboardMappingOnDisplay(display()), mappingBefore);
+
+    std::mutex lock;
+    std::condition_variable moved;
+    bool ended = false;
+    bool keyboardWaits = false;
+    std::future<void> ending;
+    emergencyStepAction = [&](HandlerStep step) {
+        std::unique_lock held(lock);
+        if (step == HandlerStep::keyboardWaits) {
+            keyboardWaits = true;
+            moved.notify_all();
+        } else if (step == HandlerStep::keysRead && !ending.valid()) {
+            // The typing goes on over its closed connection and ends its keyboard, on its own
+            // thread, before the handler writes the keys back.
+            ending = std::async(std::launch::async, [&] {
+                typing->endKeyboard();
+                std::lock_guard done(lock);
+                ended = true;
+                moved.notify_all();
+            });
+            // Only a keyboard that neither ends nor waits for the handler keeps this long.
+            moved.wait_for(held, std::chrono::seconds(60), [&] { return ended || keyboardWaits; });
+        }
+    };
+    SyntheticKeymapEmergency::setStepHookForTesting(onEmergencyStep);
+    SyntheticKeymapEmergency::runForTesting();
+    SyntheticKeymapEmergency::setStepHookForTesting(nullptr);
+    ASSERT_TRUE(ending.valid()) << "the handler read no keys";
+    ending.get();
+    EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore) << "the keys left remapped";
 }
 
 // A layout loaded while a caught signal finds a key noted as remapped whose change had not gone

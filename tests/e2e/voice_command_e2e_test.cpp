@@ -632,22 +632,36 @@ void PrintTo(const NoKeyringPreview& each, std::ostream* out)
     *out << each.language;
 }
 
-class VoiceCommandWithoutAKeyring : public VoiceCommandEndToEnd, public ::testing::WithParamInterface<NoKeyringPreview> {};
+class VoiceCommandWithoutAKeyring : public VoiceCommandEndToEnd, public ::testing::WithParamInterface<NoKeyringPreview> {
+protected:
+    // Started in the case's language with the vault connected, on a desktop with a keyring or
+    // without one.
+    void startInTheLanguage(bool keyring)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.vaultConnector = true;
+        options.secretService = keyring;
+        options.settings = QJsonObject { { QStringLiteral("interfaceLanguage"), QLatin1String(GetParam().language) } };
+        ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+        ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    }
+
+    // "note the shopping list" said and planned as one note into the vault.
+    void speakTheShoppingList()
+    {
+        const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } } }))
+            << "the test backend did not take the plan";
+        ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    }
+};
 
 TEST_P(VoiceCommandWithoutAKeyring, ThePreviewSaysTheKeyringIsMissingAndCreatesNothing)
 {
     const NoKeyringPreview& param = GetParam();
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.vaultConnector = true;
-    options.secretService = false;
-    options.settings = QJsonObject { { QStringLiteral("interfaceLanguage"), QLatin1String(param.language) } };
-    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
-    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
-    const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
-    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } } }))
-        << "the test backend did not take the plan";
-    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_NO_FATAL_FAILURE(startInTheLanguage(false));
+    ASSERT_NO_FATAL_FAILURE(speakTheShoppingList());
     const QString create = QString::fromUtf8(param.createButton);
     ASSERT_TRUE(waitUntil([&] { return accessibleNamed(create); }, qPrintable(create))) << session->venkal().output().right(3000).toStdString();
 
@@ -689,17 +703,9 @@ TEST_P(VoiceCommandWithoutAKeyring, ThePreviewSaysTheKeyringIsMissingAndCreatesN
 TEST_P(VoiceCommandWithoutAKeyring, TheKeyringStartedWhileThePreviewShowsLetsTheNoteBeCreatedOnce)
 {
     const NoKeyringPreview& param = GetParam();
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.vaultConnector = true;
-    options.settings = QJsonObject { { QStringLiteral("interfaceLanguage"), QLatin1String(param.language) } };
-    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
-    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    ASSERT_NO_FATAL_FAILURE(startInTheLanguage(true));
     ASSERT_EQ(session->desktop().killKeyring(), QString());
-    const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
-    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } } }))
-        << "the test backend did not take the plan";
-    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_NO_FATAL_FAILURE(speakTheShoppingList());
     const QString create = QString::fromUtf8(param.createButton);
     const QString reason = QString::fromUtf8(param.reason);
     ASSERT_TRUE(waitUntil([&] { return accessibleNamed(create) && accessibleNamed(reason); }, "the preview saying no keyring runs"))

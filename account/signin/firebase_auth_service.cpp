@@ -100,6 +100,9 @@ FirebaseAuthService::FirebaseAuthService(std::optional<IdentityBoundary> identit
     m_fallbackSessionStore->setLockStateObserver([self = Self(this)] {
         if (!self)
             return;
+        emit self->keyringMayHaveChanged();
+        if (!self)
+            return;
         if (self->m_wakeStoredSessionWait) {
             self->m_wakeStoredSessionWait();
             return;

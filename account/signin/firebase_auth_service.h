@@ -184,6 +184,9 @@ signals:
     // The secret store's answer to a save of the session: 0 when it keeps it, else the
     // failure's status (-25291 when no secret service runs: the session lasts this run only).
     void sessionSaveAnswered(int status);
+    // The keyring's service said a keyring's lock state may have changed, or that the service
+    // itself ended or came back: what else waits for the keyring may ask it again.
+    void keyringMayHaveChanged();
 
 signals:
     // The identity service refused the stored session's refresh token for good (the account was

@@ -632,22 +632,36 @@ void PrintTo(const NoKeyringPreview& each, std::ostream* out)
     *out << each.language;
 }
 
-class VoiceCommandWithoutAKeyring : public VoiceCommandEndToEnd, public ::testing::WithParamInterface<NoKeyringPreview> {};
+class VoiceCommandWithoutAKeyring : public VoiceCommandEndToEnd, public ::testing::WithParamInterface<NoKeyringPreview> {
+protected:
+    // Started in the case's language with the vault connected, on a desktop with a keyring or
+    // without one.
+    void startInTheLanguage(bool keyring)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.vaultConnector = true;
+        options.secretService = keyring;
+        options.settings = QJsonObject { { QStringLiteral("interfaceLanguage"), QLatin1String(GetParam().language) } };
+        ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+        ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    }
+
+    // "note the shopping list" said and planned as one note into the vault.
+    void speakTheShoppingList()
+    {
+        const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } } }))
+            << "the test backend did not take the plan";
+        ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    }
+};
 
 TEST_P(VoiceCommandWithoutAKeyring, ThePreviewSaysTheKeyringIsMissingAndCreatesNothing)
 {
     const NoKeyringPreview& param = GetParam();
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.vaultConnector = true;
-    options.secretService = false;
-    options.settings = QJsonObject { { QStringLiteral("interfaceLanguage"), QLatin1String(param.language) } };
-    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
-    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
-    const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
-    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } } }))
-        << "the test backend did not take the plan";
-    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_NO_FATAL_FAILURE(startInTheLanguage(false));
+    ASSERT_NO_FATAL_FAILURE(speakTheShoppingList());
     const QString create = QString::fromUtf8(param.createButton);
     ASSERT_TRUE(waitUntil([&] { return accessibleNamed(create); }, qPrintable(create))) << session->venkal().output().right(3000).toStdString();
 
@@ -680,6 +694,45 @@ TEST_P(VoiceCommandWithoutAKeyring, ThePreviewSaysTheKeyringIsMissingAndCreatesN
     EXPECT_TRUE(accessibleNamed(reason)) << reason.toStdString() << " after the edit; the panel reads "
                                          << (accessibleNamed(QString::fromUtf8(param.changesNotSaved)) ? param.changesNotSaved : "something else");
     EXPECT_FALSE(accessibleNamed(QString::fromUtf8(param.changesNotSaved)));
+}
+
+// The keyring comes back while such a preview shows (its daemon started again on the same
+// keyrings and its keyring unlocked, as the session's bus and the person bring it back): the
+// preview's record is sealed then, the status line no longer names the keyring, the create button
+// comes on, and Space writes the note once.
+TEST_P(VoiceCommandWithoutAKeyring, TheKeyringStartedWhileThePreviewShowsLetsTheNoteBeCreatedOnce)
+{
+    const NoKeyringPreview& param = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startInTheLanguage(true));
+    ASSERT_EQ(session->desktop().killKeyring(), QString());
+    ASSERT_NO_FATAL_FAILURE(speakTheShoppingList());
+    const QString create = QString::fromUtf8(param.createButton);
+    const QString reason = QString::fromUtf8(param.reason);
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(create) && accessibleNamed(reason); }, "the preview saying no keyring runs"))
+        << session->venkal().output().right(3000).toStdString();
+    constexpr quint64 enabledState = quint64(1) << 8;
+    const auto createOffered = [&] {
+        const std::optional<AccessibleTree::Node> button = tree->firstNamed(*venkal, create);
+        return button && (tree->states(*button) & enabledState);
+    };
+    EXPECT_FALSE(createOffered()) << "the create button is offered with no keyring";
+
+    ASSERT_EQ(session->desktop().restartKeyringLocked(), QString());
+    ASSERT_EQ(session->desktop().unlockKeyring(), QString());
+    const bool offered = waitUntil(createOffered, "the create button on once the keyring is back");
+    picturePanel(QStringLiteral("keyring-back-%1").arg(QLatin1String(param.language)));
+    ASSERT_TRUE(offered) << "the panel still reads " << (accessibleNamed(reason) ? param.reason : "something else") << "\n"
+                         << session->venkal().output().right(3000).toStdString();
+    EXPECT_FALSE(accessibleNamed(reason));
+
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
+        "the run's accounting (vc_run_finished)"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(vaultFiles().size(), 1) << vaultFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(vaultText().count("Shopping list."), 1) << vaultText().toStdString();
+    EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1) << session->backend().output().right(3000).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(InTwoLanguages, VoiceCommandWithoutAKeyring,

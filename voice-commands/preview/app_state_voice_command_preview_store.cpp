@@ -2,6 +2,7 @@
 // read, and the factory that wires a store to the hub.
 
 #include "account/backend/exchange/backend_http_response.h"
+#include "account/signin/firebase_auth_service.h"
 #include "account/signin/identity_operation_error.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_services.h"
@@ -95,6 +96,11 @@ const std::shared_ptr<VoiceCommandPreviewStore>& AppState::voiceCommandPreviewSt
         // Views that observe the hub redraw on every change the store publishes.
         connect(m_voiceCommandPreviewStore.get(), &VoiceCommandPreviewStore::changed, this,
             &AppState::noteVoiceCommandPreviewStoreWillChange);
+        // The account's watch of the keyring, heard here too: a preview whose record the keyring
+        // refused to seal is saved again while it shows, and can be confirmed once it is there.
+        if (FirebaseAuthService* auth = firebaseAuthService())
+            connect(auth, &FirebaseAuthService::keyringMayHaveChanged, m_voiceCommandPreviewStore.get(),
+                &VoiceCommandPreviewStore::keyringMayBeBack);
     }
     return m_voiceCommandPreviewStore;
 }

@@ -132,6 +132,7 @@ void VoiceCommandPreviewStore::dropPendingWork()
     m_isCorrectingRequest = false;
     m_sessionGeneration = QUuid::createUuid();
     m_isRetryingDraftPersistence = false;
+    m_keyringWordWhileSaving = false;
     m_hasDraftPersistenceFailure = false;
     m_receivedConfirmation.reset();
     m_requalification.reset();
@@ -399,7 +400,10 @@ QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> VoiceCommandPrevie
         self->m_requestCorrection.reset();
         self->m_receivedRequestCorrection.reset();
     }
-    if (self->m_error == VoiceCommandPreviewUIError::draftPersistenceFailed) {
+    // The draft holds the whole session: once it is sealed, a first save the keyring refused
+    // no longer stands in the way either.
+    const bool keyringRefusedTheRecord = self->m_error == VoiceCommandPreviewUIError::recoveryFailed && self->m_recordKeyringStatus;
+    if (self->m_error == VoiceCommandPreviewUIError::draftPersistenceFailed || keyringRefusedTheRecord) {
         self->m_error.reset();
         self->m_recordKeyringStatus.reset();
     }
@@ -411,6 +415,25 @@ QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> VoiceCommandPrevie
 {
     if (!canRetryDraftPersistence())
         co_return Unexpected { DraftPersistenceFailure { DraftPersistenceFailure::Kind::session, VoiceCommandPreviewUIError::mutationFailed, {} } };
+    auto saving = saveDraftAgain();
+    co_return co_await saving;
+}
+
+void VoiceCommandPreviewStore::keyringMayBeBack()
+{
+    if (!recordKeyringStatus() || !canEdit() || m_isRequalifying)
+        return;
+    // A word that comes while a save is out may be the one that would let it through (the
+    // service back, its keyring opened only after): heard again once that save is over.
+    if (m_isRetryingDraftPersistence) {
+        m_keyringWordWhileSaving = true;
+        return;
+    }
+    QCoro::connect(saveDraftAgain(), this, [](const DraftPersistenceResult&) { });
+}
+
+QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> VoiceCommandPreviewStore::saveDraftAgain()
+{
     const QPointer<VoiceCommandPreviewStore> self(this);
     const QUuid session = m_sessionGeneration;
     setIsRetryingDraftPersistence(true);
@@ -422,8 +445,11 @@ QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> VoiceCommandPrevie
         auto saving = persistDraft(std::move(work).value());
         result = co_await saving;
     }
-    if (self && self->m_sessionGeneration == session)
+    if (self && self->m_sessionGeneration == session) {
         self->setIsRetryingDraftPersistence(false);
+        if (std::exchange(self->m_keyringWordWhileSaving, false) && !result)
+            QMetaObject::invokeMethod(self.data(), &VoiceCommandPreviewStore::keyringMayBeBack, Qt::QueuedConnection);
+    }
     co_return result;
 }
 

@@ -115,6 +115,10 @@ public:
     // Prepares and saves again after a failure; refused (mutationFailed) unless
     // `canRetryDraftPersistence`.
     QCoro::Task<DraftPersistenceResult> retryDraftPersistence();
+    // The keyring may have come back (its service on the bus again, or a keyring unlocked): a
+    // session whose record or draft it refused to seal is saved again as it stands, edits
+    // included, and once sealed it can be confirmed. Nothing for any other session.
+    void keyringMayBeBack();
     // Saves the draft before the preview is parked: nothing without a plan or with a submission
     // on its way; refused (recoveryFailed) while confirming, requalifying or correcting.
     QCoro::Task<DraftPersistenceResult> prepareForSuspension();
@@ -341,6 +345,8 @@ private:
     // What every session start and end drops first: the pending correction, the generation
     // (renewed), the draft flags and what requalification and confirmation received.
     void dropPendingWork();
+    // Prepares and saves the draft as it stands, the retry flag up meanwhile.
+    QCoro::Task<DraftPersistenceResult> saveDraftAgain();
     QCoro::Task<DraftPersistenceResult> stageAndSave(VoiceCommandPreviewMutation mutation);
     Result<VoiceCommandPreviewMutation, VoiceCommandPreviewUIError> stageLocalMutation(VoiceCommandPreviewMutation mutation);
     void renderPlan();
@@ -384,6 +390,7 @@ private:
     std::optional<QString> m_activityRunID;
     std::optional<QMap<QString, QString>> m_targetLabels;
     bool m_isRetryingDraftPersistence = false;
+    bool m_keyringWordWhileSaving = false;
     bool m_hasDraftPersistenceFailure = false;
     std::optional<VoiceCommandPreviewRequalification> m_requalification;
     bool m_isCorrectingRequest = false;

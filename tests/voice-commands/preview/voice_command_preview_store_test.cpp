@@ -22,11 +22,13 @@ class FixedKeys final : public VoiceCommandPreviewRecoveryKeyProviding {
 public:
     QCoro::Task<KeyResult> loadOrCreateKey() override
     {
+        ++loads;
         if (failure)
             co_return Unexpected { *failure };
         co_return QByteArray(32, 'k');
     }
     std::optional<VoiceCommandPreviewRecoveryError> failure;
+    int loads = 0;
 };
 
 const QDateTime sessionStart = QDateTime(QDate(2026, 3, 14), QTime(9, 0), QTimeZone::utc());
@@ -164,6 +166,59 @@ TEST_F(VoiceCommandPreviewStoreTest, AFailedFirstSaveLeavesTheSessionUsableWithI
     store.cancel();
     QTest::qWait(50);
     EXPECT_FALSE(store.error());
+}
+
+// The keyring that refused the record comes back while the preview shows: its word saves the
+// session again as it stands, and once sealed the preview can be confirmed. An edit's own save
+// with the keyring there clears the refusal the same way. A word while the keyring still refuses
+// leaves the session as it was told, and a record refused for another cause than the keyring is
+// not saved again by it.
+TEST_F(VoiceCommandPreviewStoreTest, TheKeyringBackSealsTheRefusedRecordAndConfirmationIsOffered)
+{
+    const auto refusedByTheKeyring = [&](const VoiceCommandPreviewPlan& plan) {
+        keys->failure = VoiceCommandPreviewRecoveryError::keychain(-25291);
+        load(plan);
+        return testing::waitUntil([&] { return store.recordKeyringStatus().has_value(); });
+    };
+
+    ASSERT_TRUE(refusedByTheKeyring(planOf({ readyOutcome("o1"), readyOutcome("o2") })));
+    store.keyringMayBeBack();
+    // Tried again and refused again: told as before, and the save offered to the person.
+    ASSERT_TRUE(testing::waitUntil([&] { return store.hasDraftPersistenceFailure() && !store.isRetryingDraftPersistence(); }));
+    EXPECT_EQ(store.recordKeyringStatus(), -25291) << "the keyring still refuses";
+    EXPECT_FALSE(store.canConfirm());
+    EXPECT_FALSE(saved());
+
+    keys->failure.reset();
+    store.keyringMayBeBack();
+    ASSERT_TRUE(testing::waitUntil([&] { return store.canConfirm(); }));
+    EXPECT_FALSE(store.error());
+    EXPECT_FALSE(store.recordKeyringStatus());
+    const auto sealed = saved();
+    ASSERT_TRUE(sealed);
+    EXPECT_EQ(std::get<VoiceCommandRecoveredPreview::Preview>(sealed->state).plan, *store.serverPlan());
+
+    // The person's edit made with the keyring back: its save clears the first save's refusal,
+    // and the sealed draft holds the edit.
+    ASSERT_TRUE(refusedByTheKeyring(planOf({ readyOutcome("o1"), readyOutcome("o2") })));
+    keys->failure.reset();
+    ASSERT_TRUE(testing::resultOf(store.removeOutcome(PreviewStore::RemovalDisposition::userExcluded, "o2")));
+    EXPECT_FALSE(store.error());
+    EXPECT_TRUE(store.canConfirm());
+    const auto edited = saved();
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(std::get<VoiceCommandRecoveredPreview::Preview>(edited->state).context.pendingMutations, store.localMutations());
+    EXPECT_EQ(store.plan()->outcomes.size(), 1);
+
+    // A record refused for a broken seal: the keyring's word does not save it again.
+    keys->failure = VoiceCommandPreviewRecoveryError::invalidCiphertext();
+    load(planOf({ readyOutcome("o1") }));
+    ASSERT_TRUE(testing::waitUntil([&] { return store.error().has_value(); }));
+    keys->failure.reset();
+    const int asked = keys->loads;
+    store.keyringMayBeBack();
+    EXPECT_EQ(keys->loads, asked) << "the key asked for again";
+    EXPECT_EQ(store.error(), VoiceCommandPreviewUIError::recoveryFailed);
 }
 
 TEST_F(VoiceCommandPreviewStoreTest, PredicatesFollowTheSessionsState)

@@ -705,6 +705,8 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
             const QString panel = earlierWordsInThePanel();
             ASSERT_TRUE(panel.isEmpty()) << panel.toStdString();
         }
+        // A quiet room: a take this short holds nothing, as the person said nothing yet.
+        session->microphone().play(std::vector<float>(std::size_t(48000) * 2 * 5, 0.0f));
         const qsizetype logFrom = session->venkal().output().size();
         const qsizetype alertsBefore = reader.heard.alertsAnnounced().count(QStringLiteral("Input canceled."));
         ASSERT_GE(press(quick.chord, false), 0);
@@ -717,6 +719,7 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
             const QByteArray since = session->venkal().output().mid(logFrom);
             return since.contains("debug: ungrab keycode 9 ") && !session->statusHudShown();
         }, "the quick press to settle")) << session->venkal().output().mid(logFrom).right(3000).toStdString();
+        session->microphone().release();
         const QByteArray since = session->venkal().output().mid(logFrom);
         EXPECT_FALSE(since.contains("Recording was interrupted by the system")) << since.right(3000).toStdString();
         EXPECT_FALSE(since.contains("the recorder ended the recording by itself")) << since.right(3000).toStdString();

@@ -705,8 +705,9 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
             const QString panel = earlierWordsInThePanel();
             ASSERT_TRUE(panel.isEmpty()) << panel.toStdString();
         }
-        // A quiet room: a take this short holds nothing, as the person said nothing yet.
-        session->microphone().play(std::vector<float>(std::size_t(48000) * 2 * 5, 0.0f));
+        // A quiet room: a take this short holds nothing, as the person said nothing yet (the
+        // microphone goes on with silence after this moment of it, until it is released).
+        session->microphone().play(std::vector<float>(std::size_t(48000) * 2 / 5, 0.0f));
         const qsizetype logFrom = session->venkal().output().size();
         const qsizetype alertsBefore = reader.heard.alertsAnnounced().count(QStringLiteral("Input canceled."));
         ASSERT_GE(press(quick.chord, false), 0);
@@ -719,6 +720,7 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
             const QByteArray since = session->venkal().output().mid(logFrom);
             return since.contains("debug: ungrab keycode 9 ") && !session->statusHudShown();
         }, "the quick press to settle")) << session->venkal().output().mid(logFrom).right(3000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return session->microphone().idle(); }, "the moment of silence played"));
         session->microphone().release();
         const QByteArray since = session->venkal().output().mid(logFrom);
         EXPECT_FALSE(since.contains("Recording was interrupted by the system")) << since.right(3000).toStdString();
@@ -741,9 +743,10 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
             }, "the cancel as an alert on the accessibility bus"))
                 << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
         }
+        bool panelBack = false;
         if (!processed) {
-            EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown(fallbackPanel); }, "the earlier take's panel back"))
-                << "the earlier take's words left the screen: " << since.right(3000).toStdString();
+            panelBack = waitUntil([&] { return session->windowWithRoleShown(fallbackPanel); }, "the earlier take's panel back");
+            EXPECT_TRUE(panelBack) << "the earlier take's words left the screen: " << since.right(3000).toStdString();
         }
         // How long the take was, and what the person was shown last, as the log has them.
         const auto lastOf = [&](const QByteArray& key) {
@@ -753,10 +756,13 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
         faultSay(QStringLiteral("%1, a stop %2 ms after the start (%4; %5): %3")
                      .arg(QString::fromLatin1(chordName))
                      .arg(quick.afterMilliseconds)
-                     .arg(processed         ? QStringLiteral("stopped and processed")
-                            : !began      ? QStringLiteral("the start cancelled under the fallback panel, which stays")
-                            : discarded ? QStringLiteral("the take cancelled at once, told, the panel back")
-                                        : QStringLiteral("the take cancelled, told, the panel back"))
+                     .arg(processed ? QStringLiteral("stopped and processed")
+                            : QStringLiteral("%1 %2, the panel %3")
+                                  .arg(!began ? QStringLiteral("the start cancelled before it recorded")
+                                          : discarded ? QStringLiteral("the take discarded at once")
+                                                      : QStringLiteral("the take cancelled"))
+                                  .arg(cancelled ? QStringLiteral("told") : QStringLiteral("untold"))
+                                  .arg(panelBack ? QStringLiteral("on screen") : QStringLiteral("gone")))
                      .arg(lastOf("record_secs="), lastOf("venkal.hud info: show ")));
     }
     // The next dictation goes as usual (dictated again only when a busy machine took its

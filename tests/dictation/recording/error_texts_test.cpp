@@ -134,8 +134,8 @@ TEST(ErrorTexts, AFailedStartJoinsItsReasonAsEachLanguageDoes)
     };
     for (const auto& row : rows) {
         const QString reason = recording_texts::recordingStartDiskFull(row.language);
-        EXPECT_EQ(recording_texts::failedToStartRecording(row.language, reason), QString::fromUtf8(row.joined) + reason)
-            << int(row.language);
+        EXPECT_EQ(recording_texts::failedToStartRecording(row.language, reason).toStdString(),
+            (QString::fromUtf8(row.joined) + reason).toStdString());
     }
 }
 

@@ -430,9 +430,14 @@ TEST_F(RecordingTogglesTest, ATakeEndedAtOnceOverTheFallbackPanelIsToldAndGivesT
         { "the notice replaced before it was read",
             [this] { ASSERT_TRUE(hotkeys->reportPostActivationTapSuppressed(Hotkey::option)); }, false },
     };
+    // The last cancel's recorder lets its file go first; a start before that is refused.
+    const auto recorderIdle = [&] {
+        return waitUntil([&] { return control->recorder()->lifecycleState() == AudioRecorder::LifecycleState::idle; },
+            "the recorder to be idle");
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ManualRecordingClock::settle();
+        ASSERT_TRUE(recorderIdle());
         VoiceInsertFallbackHUDController& panel = hub->voiceInsertFallbackHUD();
         VoiceInsertFallbackState offered;
         offered.id = QUuid::createUuid();
@@ -476,19 +481,20 @@ TEST_F(RecordingTogglesTest, ATakeEndedAtOnceOverTheFallbackPanelIsToldAndGivesT
     VoiceInsertFallbackHUDController::Presentation earlier;
     earlier.title = QStringLiteral("Couldn't enter text");
     earlier.text = QStringLiteral("The earlier take's words.");
+    ASSERT_TRUE(recorderIdle());
     panel.show(earlier);
     startRecording();
     record(1.0, true);
     stopRecording();
     panel.hide();
     hud().hide(StatusHUDController::DismissReason::manual);
+    ASSERT_TRUE(recorderIdle());
     driver->startGate = std::make_shared<RecordingQueueGate>();
     control->toggleBaseRecording();
     ASSERT_TRUE(waitUntil([&] { return driver->startGate->arrived(); }, "the start under way"));
     control->toggleBaseRecording();
     driver->startGate->open();
-    ASSERT_TRUE(waitUntil([&] { return control->recorder()->lifecycleState() == AudioRecorder::LifecycleState::idle; },
-        "the recorder to be idle"));
+    ASSERT_TRUE(recorderIdle());
     ASSERT_TRUE(hud().currentPresentation());
     EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Input canceled."));
     hud().hide(StatusHUDController::DismissReason::autoHide);

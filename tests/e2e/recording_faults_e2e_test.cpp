@@ -661,6 +661,11 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
     E2eScreenReader reader(*session);
     ASSERT_TRUE(reader.listening());
     const QByteArray fallbackPanel = "venkal-insert-fallback-hud";
+    // A quiet room: a take this short holds nothing, as the person said nothing yet. The
+    // microphone goes on with silence after this moment of it, without a gap, until a dictation
+    // releases it (a writer that came and went between the rounds made the source stumble).
+    const auto quietRoom = [&] { session->microphone().play(std::vector<float>(std::size_t(480) * 2, 0.0f)); };
+    quietRoom();
     // An earlier take's words the person is reading: dictated while Venkal's own window has the
     // focus, so no field takes them and they wait in the fallback panel.
     const auto earlierWordsInThePanel = [&]() -> QString {
@@ -669,6 +674,7 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
         const qsizetype from = session->venkal().output().size();
         if (const QString dictated = session->dictate(clip); !dictated.isEmpty())
             return dictated;
+        quietRoom();
         if (!waitUntil([&] { return session->venkal().output().indexOf("fallback offer:", from) >= 0
                     && session->windowWithRoleShown(fallbackPanel) && !session->statusHudShown(); },
                 "the earlier take's words in the fallback panel"))
@@ -705,9 +711,6 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
             const QString panel = earlierWordsInThePanel();
             ASSERT_TRUE(panel.isEmpty()) << panel.toStdString();
         }
-        // A quiet room: a take this short holds nothing, as the person said nothing yet (the
-        // microphone goes on with silence after this moment of it, until it is released).
-        session->microphone().play(std::vector<float>(std::size_t(48000) * 2 / 5, 0.0f));
         const qsizetype logFrom = session->venkal().output().size();
         const qsizetype alertsBefore = reader.heard.alertsAnnounced().count(QStringLiteral("Input canceled."));
         ASSERT_GE(press(quick.chord, false), 0);
@@ -720,8 +723,6 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
             const QByteArray since = session->venkal().output().mid(logFrom);
             return since.contains("debug: ungrab keycode 9 ") && !session->statusHudShown();
         }, "the quick press to settle")) << session->venkal().output().mid(logFrom).right(3000).toStdString();
-        ASSERT_TRUE(waitUntil([&] { return session->microphone().idle(); }, "the moment of silence played"));
-        session->microphone().release();
         const QByteArray since = session->venkal().output().mid(logFrom);
         EXPECT_FALSE(since.contains("Recording was interrupted by the system")) << since.right(3000).toStdString();
         EXPECT_FALSE(since.contains("the recorder ended the recording by itself")) << since.right(3000).toStdString();

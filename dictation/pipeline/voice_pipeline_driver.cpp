@@ -1165,9 +1165,13 @@ QCoro::Task<void> VoicePipelineDriver::run(std::weak_ptr<VoicePipelineHost> weak
             discarded.insert_or_assign(QStringLiteral("duration_ms"), integerValue(qint64(run.recordingDuration * 1000)));
             host->logEvent(QStringLiteral("voice_capture_early_silent_discarded"), discarded);
         }
-        host->hideStatusHUD();
         deleteRecordedFile(run.filePath);
         host->setStatusMessage(QString());
+        // Ended this early by the person's own press (the start's chord or tap once more): the
+        // take is their cancel, and told as one, where the processing HUD was; a HUD that only
+        // went away left the press answering nothing.
+        host->presentInputCancelledHUD(
+            QStringLiteral("voice-input-cancelled:") + run.taskID.toString(QUuid::WithoutBraces).toLower());
         finishPipelineRun(*host, run);
         qCDebug(lcVoicePipeline).noquote() << "voice run" << session.id.toString(QUuid::WithoutBraces)
                                            << (doubleTapDiscard ? "discarded: a double tap's moment" : "discarded: silent");

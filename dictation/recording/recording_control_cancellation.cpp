@@ -38,6 +38,7 @@ constexpr quint32 kEscapeKeyCode = 53;
 constexpr double kEndedTakeToastSeconds = 4.0;
 // A press within this moment of the end being told was on its way before the person saw it.
 constexpr double kPressMeantForTheEndedTakeSeconds = 3.0;
+constexpr double kInputCanceledNoticeSeconds = 2.0;
 
 QString inputCancelledLifecycleID(const QUuid& id)
 {
@@ -170,7 +171,56 @@ void RecordingControlService::presentInputCancelledHUD(const std::optional<QStri
     presentation.progressStartedAt = m_clock->now();
     presentation.lifecycleID = id;
     presentation.entrance = StatusHUDController::Entrance::animated;
-    statusHUD().show(std::move(presentation), 1.2, true);
+    presentation.speaksAsItShows = true;
+    // The fallback panel the take's HUD took the place of comes back once the notice was read:
+    // the cancel ended nothing of the earlier take's words.
+    if (m_panelUnderTheTake) {
+        m_panelComesBackAfterTheNotice = true;
+        QPointer<RecordingControlService> self(this);
+        presentation.onDismiss = [self](StatusHUDController::DismissReason reason) {
+            if (!self)
+                return;
+            self->m_panelComesBackAfterTheNotice = false;
+            if (reason == StatusHUDController::DismissReason::autoHide)
+                QMetaObject::invokeMethod(self, [self] {
+                    if (self)
+                        self->bringBackThePanelUnderTheTake();
+                }, Qt::QueuedConnection);
+        };
+    }
+    // Long enough to be read, also by a screen reader, before what was under it comes back.
+    statusHUD().show(std::move(presentation), kInputCanceledNoticeSeconds, true);
+}
+
+void RecordingControlService::holdThePanelUnderTheTake()
+{
+    const VoiceInsertFallbackHUDController& panel = m_hub->voiceInsertFallbackHUD();
+    if (panel.isVisible() && panel.currentPresentation()) {
+        m_panelUnderTheTake = panel.currentPresentation();
+        m_panelUnderTheTakeOffer = fallbackOfferID();
+    } else if (!m_panelComesBackAfterTheNotice) {
+        m_panelUnderTheTake.reset();
+    }
+}
+
+std::optional<QUuid> RecordingControlService::fallbackOfferID() const
+{
+    const std::optional<VoiceInsertFallbackState>& offer = m_hub->recording().voiceInsertFallbackState();
+    return offer ? std::optional(offer->id) : std::nullopt;
+}
+
+void RecordingControlService::bringBackThePanelUnderTheTake()
+{
+    std::optional<VoiceInsertFallbackHUDController::Presentation> panel = std::exchange(m_panelUnderTheTake, std::nullopt);
+    if (!panel || !m_hub || m_hub->isRecording() || m_hub->recording().recordingStartupID())
+        return;
+    VoiceInsertFallbackHUDController& fallback = m_hub->voiceInsertFallbackHUD();
+    // Something else took the screen meanwhile (another panel), or the words the panel's
+    // buttons act on are another take's now: what is there stays.
+    if (fallback.isVisible() || VenkalHUDPresentationArbiter::shared().hasVisiblePresentation()
+        || fallbackOfferID() != m_panelUnderTheTakeOffer)
+        return;
+    fallback.show(std::move(*panel));
 }
 
 // --- Panel scopes ----------------------------------------------------------------------------

@@ -239,6 +239,10 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
         co_return;
     // A take the person starts is no stop of one that ended before it.
     m_endedTakeToldAt.reset();
+    // The panel an earlier take's HUD took the place of is that take's to give back; this one
+    // holds what is on screen as its own HUD shows.
+    if (!m_panelComesBackAfterTheNotice)
+        m_panelUnderTheTake.reset();
     // Read before any waiting: a demo re-armed while this start waits does not take the
     // recording that an older arming asked for.
     const QUuid onboardingActivation = m_hub->userData().onboardingVozudiRidiLifecycle().activationID;
@@ -528,6 +532,7 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
 
     setStatusMessage(recordingStatusMessage(operation, agentID));
     m_recordingLifecycleID = lifecycleID;
+    holdThePanelUnderTheTake();
     startRecordingHUD(recordingHUDTitle(operation, agentID), QString(), lifecycleID);
     QCoro::connect(warnWhenTheRecordingCannotBeProcessed(recordingID), this, [] { });
     if (analyticsSurface == QStringLiteral("home_dashboard")) {

@@ -12,6 +12,7 @@
 #include "dictation/recording/recording_writeback_target_host.h"
 #include "dictation/recording/voice_connector_availability.h"
 #include "insertion/hud/status_hud_controller.h"
+#include "insertion/hud/voice_insert_fallback_hud_controller.h"
 
 #include "app/onboarding/onboarding_vozudi_ridi_lifecycle.h"
 
@@ -207,6 +208,11 @@ private:
     // The cancel of the recording under way; `keepsTake`: its take is stopped and kept for the
     // account it was spoken for rather than thrown away.
     void endRecording(bool keepsTake);
+    // Holds the fallback panel on screen as a take's HUD is about to take its place (or keeps
+    // the one a cancel notice is about to bring back).
+    void holdThePanelUnderTheTake();
+    void bringBackThePanelUnderTheTake();
+    std::optional<QUuid> fallbackOfferID() const;
     QCoro::Task<void> keepEndedTake(RecordingSession session);
     // Cancels the recorder's take; what it was for, written beside it, goes with its file.
     void cancelRecorder();
@@ -266,6 +272,13 @@ private:
     std::optional<double> m_endedTakeToldAt;
     // The last stop for processing gave the file of a recording that had ended by itself.
     bool m_lastStopEndedByItself = false;
+    // The fallback panel (an earlier take's words, a kept recording's offer) on screen when the
+    // current take's HUD took its place: shown again when the take ends as a cancel.
+    std::optional<VoiceInsertFallbackHUDController::Presentation> m_panelUnderTheTake;
+    // The offered words that panel's buttons act on, as they were then.
+    std::optional<QUuid> m_panelUnderTheTakeOffer;
+    // A cancel notice is on screen with that panel to come back after it.
+    bool m_panelComesBackAfterTheNotice = false;
 };
 
 } // namespace venkal

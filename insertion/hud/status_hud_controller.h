@@ -108,6 +108,9 @@ public:
         std::optional<QString> lifecycleID;
         Entrance entrance = Entrance::animated;
         std::function<void(DismissReason)> onDismiss;
+        // Spoken by a screen reader as it shows (an alert), as a failure is: for a notice that
+        // answers the person's own press, which a plain card would leave unheard.
+        bool speaksAsItShows = false;
 
         // Detail, actions, candidate rows or a text field make the taller card.
         bool isExpanded() const;

@@ -648,32 +648,77 @@ TEST_F(RecordingFaultsEndToEnd, ADefaultSourceSwitchedMidTakeLeavesTheTakeOnItsM
 // recording began: never told as the system's interruption, and the next dictation goes as
 // usual. The base shortcut's double tap holds back a lone tap in the 350 ms after it (the
 // release of a double tap often comes with one more press): a tap that early ends what the
-// gesture began as a cancel, told as one, never a recording left running untold.
+// gesture began as a cancel, told as one, never a recording left running untold. A take the
+// press ends this early is told as cancelled (a screen reader hears it) or goes on to be
+// processed; it is never dropped without a word. The earlier take's words, waiting in the
+// fallback panel when the gesture began, are there again once it is over, whichever chord and
+// whichever moment.
 TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterruptionByTheSystem)
 {
     const DictationSession::Options::CustomAssistant assistant = e2ePlainNotesAssistant();
     const QString started = startSessionWithClip(assistant);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(intoTheField().isEmpty());
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listening());
+    const QByteArray fallbackPanel = "venkal-insert-fallback-hud";
+    // A quiet room: a take this short holds nothing, as the person said nothing yet. The
+    // microphone goes on with silence after this moment of it, without a gap, until a dictation
+    // releases it (a writer that came and went between the rounds made the source stumble).
+    const auto quietRoom = [&] { session->microphone().play(std::vector<float>(std::size_t(480) * 2, 0.0f)); };
+    quietRoom();
+    // An earlier take's words the person is reading: dictated while Venkal's own window has the
+    // focus, so no field takes them and they wait in the fallback panel.
+    const auto earlierWordsInThePanel = [&]() -> QString {
+        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
+            return activated;
+        const qsizetype from = session->venkal().output().size();
+        if (const QString dictated = session->dictate(clip); !dictated.isEmpty())
+            return dictated;
+        quietRoom();
+        if (!waitUntil([&] { return session->venkal().output().indexOf("fallback offer:", from) >= 0
+                    && session->windowWithRoleShown(fallbackPanel) && !session->statusHudShown(); },
+                "the earlier take's words in the fallback panel"))
+            return QStringLiteral("no fallback panel; Venkal's log:\n") + QString::fromUtf8(session->venkal().output().mid(from).right(3000));
+        return {};
+    };
+    enum class Chord { baseDoubleTap, assistant, voiceCommand };
     struct QuickStop {
-        bool baseShortcut;
+        Chord chord;
         int afterMilliseconds;
     };
+    const auto press = [&](Chord chord, bool again) -> qint64 {
+        switch (chord) {
+        case Chord::baseDoubleTap: return again ? session->tapControl() : session->doubleTapControl();
+        case Chord::assistant: return session->pressKey(assistant.keys);
+        case Chord::voiceCommand: return session->pressVoiceCommandChord();
+        }
+        return -1;
+    };
     // The stop's moment after the start is what this test varies: a person's quick second press.
-    for (const QuickStop quick : { QuickStop { false, 100 }, QuickStop { false, 200 }, QuickStop { false, 300 },
-             QuickStop { false, 0 }, QuickStop { true, 100 }, QuickStop { true, 200 }, QuickStop { true, 300 },
-             QuickStop { true, 400 }, QuickStop { true, 500 } }) {
+    for (const QuickStop quick : { QuickStop { Chord::assistant, 100 }, QuickStop { Chord::assistant, 200 },
+             QuickStop { Chord::assistant, 300 }, QuickStop { Chord::assistant, 0 }, QuickStop { Chord::baseDoubleTap, 100 },
+             QuickStop { Chord::baseDoubleTap, 200 }, QuickStop { Chord::baseDoubleTap, 300 },
+             QuickStop { Chord::baseDoubleTap, 400 }, QuickStop { Chord::baseDoubleTap, 500 },
+             QuickStop { Chord::voiceCommand, 0 }, QuickStop { Chord::voiceCommand, 100 },
+             QuickStop { Chord::voiceCommand, 200 }, QuickStop { Chord::voiceCommand, 300 } }) {
+        const char* const chordName = quick.chord == Chord::baseDoubleTap ? "the base shortcut"
+            : quick.chord == Chord::assistant                            ? "the assistant's chord"
+                                                                         : "the voice command's chord";
         SCOPED_TRACE(quick.afterMilliseconds);
-        SCOPED_TRACE(quick.baseShortcut ? "the base shortcut" : "the assistant's chord");
+        SCOPED_TRACE(chordName);
+        // Made again where the last round's take went on to a result of its own.
+        if (!session->windowWithRoleShown(fallbackPanel)) {
+            const QString panel = earlierWordsInThePanel();
+            ASSERT_TRUE(panel.isEmpty()) << panel.toStdString();
+        }
         const qsizetype logFrom = session->venkal().output().size();
-        // A busy machine can leave the last round's words in the fallback panel.
-        const bool fallbackPanelBefore = session->windowWithRoleShown("venkal-insert-fallback-hud");
-        ASSERT_GE(quick.baseShortcut ? session->doubleTapControl() : session->pressKey(assistant.keys), 0);
+        const qsizetype alertsBefore = reader.heard.alertsAnnounced().count(QStringLiteral("Input canceled."));
+        ASSERT_GE(press(quick.chord, false), 0);
         QTest::qWait(quick.afterMilliseconds);
-        ASSERT_GE(quick.baseShortcut ? session->tapControl() : session->pressKey(assistant.keys), 0);
+        ASSERT_GE(press(quick.chord, true), 0);
         // Whatever the press met (the start in flight, a recording of a moment), it is over once
         // nothing starts, records or processes any more (the Escape grab of the operation is
-        // let go then) and nothing is on screen.
+        // let go then) and nothing is on the status HUD (a notice has been read to its end).
         ASSERT_TRUE(waitUntil([&] {
             const QByteArray since = session->venkal().output().mid(logFrom);
             return since.contains("debug: ungrab keycode 9 ") && !session->statusHudShown();
@@ -681,23 +726,49 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
         const QByteArray since = session->venkal().output().mid(logFrom);
         EXPECT_FALSE(since.contains("Recording was interrupted by the system")) << since.right(3000).toStdString();
         EXPECT_FALSE(since.contains("the recorder ended the recording by itself")) << since.right(3000).toStdString();
-        // The person is shown which: the take stopped and went on, or "Input canceled.". A start
-        // cancelled while a panel is on screen gives no notice: the panel the person was looking
-        // at stays, with their words.
-        const bool stopped = since.contains("voice_capture_stop");
+        const bool began = since.contains("voice_capture_start");
         const bool cancelled = since.contains("title: Input canceled.");
-        const bool panelKept = fallbackPanelBefore && !since.contains("voice_capture_start")
-            && session->windowWithRoleShown("venkal-insert-fallback-hud");
-        EXPECT_TRUE(stopped || cancelled || panelKept)
-            << "the press ended nothing the person was shown: " << since.right(3000).toStdString();
-        faultSay(QStringLiteral("a stop %1 ms after the start: %2")
+        const bool discarded = since.contains("discarded: ");
+        // Stopped and gone on: processed to a result or a failure of its own, which the person
+        // reads where the take was.
+        const bool processed = began && since.contains("voice_capture_stop") && !discarded;
+        // The person is shown which: the take stopped and went on, or "Input canceled.". A start
+        // cancelled before it recorded, while the panel is on screen, leaves that panel as it
+        // was; a take dropped at once without a word tells the person nothing.
+        EXPECT_TRUE(processed || cancelled || !began)
+            << "the press ended the take without a word (" << (discarded ? "discarded" : "ended")
+            << "): " << since.right(3000).toStdString();
+        if (cancelled) {
+            EXPECT_TRUE(waitUntil([&] {
+                return reader.heard.alertsAnnounced().count(QStringLiteral("Input canceled.")) > alertsBefore;
+            }, "the cancel as an alert on the accessibility bus"))
+                << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+        }
+        bool panelBack = false;
+        if (!processed) {
+            panelBack = waitUntil([&] { return session->windowWithRoleShown(fallbackPanel); }, "the earlier take's panel back");
+            EXPECT_TRUE(panelBack) << "the earlier take's words left the screen: " << since.right(3000).toStdString();
+        }
+        // How long the take was, and what the person was shown last, as the log has them.
+        const auto lastOf = [&](const QByteArray& key) {
+            const qsizetype at = since.lastIndexOf(key);
+            return at < 0 ? QString() : QString::fromUtf8(since.mid(at, since.indexOf('\n', at) - at));
+        };
+        faultSay(QStringLiteral("%1, a stop %2 ms after the start (%4; %5): %3")
+                     .arg(QString::fromLatin1(chordName))
                      .arg(quick.afterMilliseconds)
-                     .arg(stopped         ? QStringLiteral("stopped")
-                            : cancelled ? QStringLiteral("the start cancelled")
-                                        : QStringLiteral("the start cancelled under the fallback panel, which stays")));
+                     .arg(processed ? QStringLiteral("stopped and processed")
+                            : QStringLiteral("%1 %2, the panel %3")
+                                  .arg(!began ? QStringLiteral("the start cancelled before it recorded")
+                                          : discarded ? QStringLiteral("the take discarded at once")
+                                                      : QStringLiteral("the take cancelled"))
+                                  .arg(cancelled ? QStringLiteral("told") : QStringLiteral("untold"))
+                                  .arg(panelBack ? QStringLiteral("on screen") : QStringLiteral("gone")))
+                     .arg(lastOf("record_secs="), lastOf("venkal.hud info: show ")));
     }
     // The next dictation goes as usual (dictated again only when a busy machine took its
     // delivery past the lease, as a person whose text waits in the panel would).
+    ASSERT_TRUE(intoTheField().isEmpty());
     QJsonObject receipt;
     const QString dictated = dictateAgainstTheClock([&] {
         if (const QString field = intoTheField(); !field.isEmpty())

@@ -183,7 +183,8 @@ void StatusHUDPanel::render(const StatusHUDController::Presentation& presentatio
     // again): a screen reader speaks an alert as it shows, where a plain card waits for the
     // person to look for it. So does a processing card that holds the work back with a choice
     // of its own (a take waiting to be sent, with Cancel): it answers a press with a wait.
-    if (presentation.kind == StatusHUDController::Kind::error || presentation.offersAChoiceWhileProcessing())
+    if (presentation.kind == StatusHUDController::Kind::error || presentation.offersAChoiceWhileProcessing()
+        || presentation.speaksAsItShows)
         AccessibleRole::set(*view, QAccessible::AlertMessage);
     m_panel->setContent(view, request.panelSize);
     m_panel->setIgnoresMouseEvents(request.ignoresMouseEvents);

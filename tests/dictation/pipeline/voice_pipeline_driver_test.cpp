@@ -161,6 +161,8 @@ TEST_F(VoicePipelineDriverTest, ShortCapturesAreDiscardedOnlyWhenSilentOrStarted
         host->processed = result(QStringLiteral("Polished."));
         run();
         EXPECT_EQ(host->processCalls == 0 && host->failureHUDs.isEmpty(), c.discarded);
+        // A take discarded this early is told as cancelled, never ended without a word.
+        EXPECT_EQ(host->cancelledHUDs.size(), c.discarded ? 1 : 0);
         EXPECT_FALSE(QFileInfo::exists(recordingFile)) << "the recording is left behind";
         const auto* discard = host->event(QStringLiteral("voice_capture_early_silent_discarded"));
         ASSERT_EQ(discard != nullptr, c.discardEventMilliseconds.has_value());

@@ -7,6 +7,7 @@
 #include "app/errors/error_center_log.h"
 #include "app/errors/localized_error_message.h"
 #include "app/hub/hub_user_data_state.h"
+#include "dictation/recording/recording_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,31 @@ TEST(ErrorTexts, ServerMessageShownAsReceivedIsPlainAndBounded)
     EXPECT_LE(shown.size(), 301);
     EXPECT_EQ(englishText(ExpressionPolishAudioServiceError::serverError(500, QStringLiteral("Quota exceeded"), {})),
         QStringLiteral("Quota exceeded"));
+}
+
+// The failed start and why it failed are one sentence on the panel and the status line: joined
+// with the colon each language writes between a statement and its reason (a full-width one in
+// Chinese and Japanese, as their other texts of a failure and its reason do).
+TEST(ErrorTexts, AFailedStartJoinsItsReasonAsEachLanguageDoes)
+{
+    const struct {
+        InterfaceLanguage language;
+        const char* joined;
+    } rows[] = {
+        { InterfaceLanguage::english, "Failed to start recording: " },
+        { InterfaceLanguage::chinese, "开始录音失败：" },
+        { InterfaceLanguage::japanese, "録音を開始できませんでした：" },
+        { InterfaceLanguage::korean, "녹음을 시작하지 못했습니다: " },
+        { InterfaceLanguage::french, "Impossible de démarrer l’enregistrement : " },
+        { InterfaceLanguage::german, "Aufnahme konnte nicht gestartet werden: " },
+        { InterfaceLanguage::spanish, "No se pudo iniciar la grabación: " },
+        { InterfaceLanguage::portuguese, "Não foi possível iniciar a gravação: " },
+    };
+    for (const auto& row : rows) {
+        const QString reason = recording_texts::recordingStartDiskFull(row.language);
+        EXPECT_EQ(recording_texts::failedToStartRecording(row.language, reason).toStdString(),
+            (QString::fromUtf8(row.joined) + reason).toStdString());
+    }
 }
 
 TEST(ErrorTexts, UnsupportedVersionVerdictIsRecordedAndNamed)

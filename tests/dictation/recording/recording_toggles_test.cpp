@@ -11,6 +11,7 @@
 #include "app/recording/recording_session.h"
 #include "app/shell/tarvo_page.h"
 #include "dictation/pipeline/failed_recording_store.h"
+#include "insertion/hud/voice_insert_fallback_hud_controller.h"
 #include "platform/system/files/app_folders.h"
 #include "dictation/recording/voice_connector_availability.h"
 #include "tests/support/fixtures/discover_fixture.h"
@@ -401,6 +402,104 @@ TEST_F(RecordingTogglesTest, ATapSwallowedRightAfterTheDoubleTapCancelsTheRecord
     ManualRecordingClock::settle();
     EXPECT_EQ(eventCount(QStringLiteral("modifier_double_tap_activation_ignored")), 2);
     EXPECT_FALSE(hud().currentPresentation()) << "nothing to end, nothing shown";
+}
+
+// A take begun over the fallback panel (an earlier take's words) and ended at once by the
+// person (the tap the double tap's gate swallows, the chord pressed again on a silent moment) is
+// told as cancelled, and once that notice has been read the panel is back with the same words
+// and buttons. A notice another presentation replaces brings nothing back over it; a take that
+// goes on to be processed leaves the panel to its own result.
+TEST_F(RecordingTogglesTest, ATakeEndedAtOnceOverTheFallbackPanelIsToldAndGivesThePanelBack)
+{
+    const struct {
+        const char* name;
+        std::function<void()> end;
+        bool noticeReadToItsEnd;
+    } rows[] = {
+        { "the tap swallowed after the double tap",
+            [this] { ASSERT_TRUE(hotkeys->reportPostActivationTapSuppressed(Hotkey::option)); }, true },
+        // The pipeline's early discard tells it through the same notice (this fixture hands the
+        // stopped take on without a pipeline).
+        { "pressed again on a silent moment",
+            [this] {
+                record(0.2, false);
+                stopRecording();
+                control->presentInputCancelledHUD(QStringLiteral("voice-input-cancelled:") + QUuid::createUuid().toString());
+            },
+            true },
+        { "the notice replaced before it was read",
+            [this] { ASSERT_TRUE(hotkeys->reportPostActivationTapSuppressed(Hotkey::option)); }, false },
+    };
+    // The last cancel's recorder lets its file go first; a start before that is refused.
+    const auto recorderIdle = [&] {
+        return waitUntil([&] { return control->recorder()->lifecycleState() == AudioRecorder::LifecycleState::idle; },
+            "the recorder to be idle");
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(recorderIdle());
+        VoiceInsertFallbackHUDController& panel = hub->voiceInsertFallbackHUD();
+        VoiceInsertFallbackState offered;
+        offered.id = QUuid::createUuid();
+        offered.text = QStringLiteral("The earlier take's words.");
+        recording().setVoiceInsertFallbackState(offered);
+        VoiceInsertFallbackHUDController::Presentation earlier;
+        earlier.title = QStringLiteral("Couldn't enter text");
+        earlier.text = offered.text;
+        int copies = 0;
+        earlier.onCopy = [&copies] { ++copies; };
+        panel.show(earlier);
+        startRecording();
+        ASSERT_FALSE(panel.isVisible()) << "the recording's HUD takes the panel's place";
+        row.end();
+        ManualRecordingClock::settle();
+        EXPECT_FALSE(hub->isRecording());
+        ASSERT_TRUE(hud().currentPresentation()) << "the end of the take answered nothing";
+        EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Input canceled."));
+        if (row.noticeReadToItsEnd) {
+            hud().hide(StatusHUDController::DismissReason::autoHide);
+            ManualRecordingClock::settle();
+            ASSERT_TRUE(panel.isVisible()) << "the earlier take's panel never came back";
+            ASSERT_TRUE(panel.currentPresentation());
+            EXPECT_EQ(panel.currentPresentation()->text, offered.text);
+            ASSERT_TRUE(panel.currentPresentation()->onCopy);
+            panel.currentPresentation()->onCopy();
+            EXPECT_EQ(copies, 1) << "the panel came back without its buttons";
+        } else {
+            hud().show(StatusHUDController::Presentation { Kind::error, QStringLiteral("Something else") }, 2.0, true);
+            ManualRecordingClock::settle();
+            EXPECT_FALSE(panel.isVisible()) << "the panel came back over what replaced the notice";
+        }
+        panel.hide();
+        hud().hide(StatusHUDController::DismissReason::manual);
+        recording().setVoiceInsertFallbackState(std::nullopt);
+    }
+
+    // A take that goes on to its own result: the next start, cancelled while it is still under
+    // way with nothing on screen, is told, and brings back no panel of before.
+    VoiceInsertFallbackHUDController& panel = hub->voiceInsertFallbackHUD();
+    VoiceInsertFallbackHUDController::Presentation earlier;
+    earlier.title = QStringLiteral("Couldn't enter text");
+    earlier.text = QStringLiteral("The earlier take's words.");
+    ASSERT_TRUE(recorderIdle());
+    panel.show(earlier);
+    startRecording();
+    record(1.0, true);
+    stopRecording();
+    panel.hide();
+    hud().hide(StatusHUDController::DismissReason::manual);
+    ASSERT_TRUE(recorderIdle());
+    driver->startGate = std::make_shared<RecordingQueueGate>();
+    control->toggleBaseRecording();
+    ASSERT_TRUE(waitUntil([&] { return driver->startGate->arrived(); }, "the start under way"));
+    control->toggleBaseRecording();
+    driver->startGate->open();
+    ASSERT_TRUE(recorderIdle());
+    ASSERT_TRUE(hud().currentPresentation());
+    EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Input canceled."));
+    hud().hide(StatusHUDController::DismissReason::autoHide);
+    ManualRecordingClock::settle();
+    EXPECT_FALSE(panel.isVisible()) << "a panel of before came back after a take of its own";
 }
 
 // The account going while the person speaks (a refused sign-in, a sign-out) ends the take, and

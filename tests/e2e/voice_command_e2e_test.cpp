@@ -171,6 +171,23 @@ protected:
             << session->venkal().output().right(4000).toStdString();
     }
 
+    // The one note made since the command (`made`) holds the planned text, its title and the
+    // title's sentence, as Gnote holds it.
+    void expectTheOneNewNoteFinished(const std::function<QStringList()>& newNotes, const QString& made, const QString& title, const char* what)
+    {
+        const QString bus = session->desktop().dbusAddress();
+        const QString planned = title + QLatin1Char('.');
+        QString held;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                held = gnoteNoteText(bus, made);
+                return held.section(QLatin1Char('\n'), 0, 0) == title && held.section(QLatin1Char('\n'), 1).trimmed() == planned;
+            },
+            what))
+            << held.toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
+        EXPECT_EQ(newNotes().size(), 1) << newNotes().join(QLatin1Char(' ')).toStdString();
+    }
+
     // A note (`title`) said as `said`, planned into Gnote and confirmed with Gnote stopped at its
     // create, the create kept unanswered; then Venkal killed (as a crash or power cut ends it:
     // nothing flushed at the end), Gnote still stopped (`gnote`). Skipped when Gnote answered the
@@ -1492,15 +1509,7 @@ TEST_F(VoiceCommandEndToEnd, ANoteWhoseCreateGnoteAnswersAfterVenkalEndedIsFinis
 
     const QString restarted = session->restartVenkal();
     ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
-    QString held;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            held = gnoteNoteText(bus, made);
-            return held.section(QLatin1Char('\n'), 0, 0) == title && held.section(QLatin1Char('\n'), 1).trimmed() == planned;
-        },
-        "the note Gnote made holding the planned text after the start"))
-        << held.toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
-    EXPECT_EQ(newNotes().size(), 1) << newNotes().join(QLatin1Char(' ')).toStdString();
+    expectTheOneNewNoteFinished(newNotes, made, title, "the note Gnote made holding the planned text after the start");
 }
 
 // The same, but Venkal started again while Gnote is still stopped: the start's look at the kept
@@ -1514,7 +1523,6 @@ TEST_F(VoiceCommandEndToEnd, ANoteWhoseCreateGnoteHoldsAcrossVenkalsRestartIsFin
     ASSERT_NO_FATAL_FAILURE(heldAtTheCreateAndVenkalKilled(title, QStringLiteral("note what is held across the restart"), gnote, newNotes));
     if (IsSkipped())
         return;
-    const QString bus = session->desktop().dbusAddress();
     auto resumed = qScopeGuard([gnote] { ::kill(pid_t(gnote), SIGCONT); });
 
     const QString restarted = session->restartVenkal();
@@ -1527,16 +1535,7 @@ TEST_F(VoiceCommandEndToEnd, ANoteWhoseCreateGnoteHoldsAcrossVenkalsRestartIsFin
     ASSERT_EQ(::kill(pid_t(gnote), SIGCONT), 0);
     ASSERT_TRUE(waitUntil([&] { return newNotes().size() >= 1; }, "the note in Gnote, once it answers"));
     const QString made = newNotes().value(0);
-    const QString planned = title + QLatin1Char('.');
-    QString held;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            held = gnoteNoteText(bus, made);
-            return held.section(QLatin1Char('\n'), 0, 0) == title && held.section(QLatin1Char('\n'), 1).trimmed() == planned;
-        },
-        "the note Gnote made holding the planned text once it woke"))
-        << held.toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
-    EXPECT_EQ(newNotes().size(), 1) << newNotes().join(QLatin1Char(' ')).toStdString();
+    expectTheOneNewNoteFinished(newNotes, made, title, "the note Gnote made holding the planned text once it woke");
 }
 
 // The same titles, with a subject in Russian and one of many accents (each word of its header

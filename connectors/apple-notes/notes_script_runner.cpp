@@ -15,9 +15,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCoreApplication>
 #include <QMutex>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QUuid>
 
 #include <atomic>
@@ -126,6 +128,9 @@ public:
         QString text;
         std::optional<QString> notebook;
         QDateTime sentAt;
+        // The bus's unique name of the Gnote process the create went to; empty when it could not
+        // be read (and in files of earlier versions).
+        QString owner;
     };
 
     explicit KeptCreates(QString path)
@@ -210,6 +215,7 @@ private:
                 QDateTime::fromString(object.value(QStringLiteral("sentAt")).toString(), Qt::ISODateWithMs) };
             if (object.contains(QStringLiteral("notebook")))
                 entry.notebook = object.value(QStringLiteral("notebook")).toString();
+            entry.owner = object.value(QStringLiteral("owner")).toString();
             if (entry.id.isEmpty() || entry.title.isEmpty() || !entry.sentAt.isValid())
                 return std::nullopt;
             entries.append(entry);
@@ -225,6 +231,8 @@ private:
                 { QStringLiteral("text"), entry.text }, { QStringLiteral("sentAt"), entry.sentAt.toString(Qt::ISODateWithMs) } };
             if (entry.notebook)
                 object.insert(QStringLiteral("notebook"), *entry.notebook);
+            if (!entry.owner.isEmpty())
+                object.insert(QStringLiteral("owner"), entry.owner);
             creates.append(object);
         }
         return QJsonDocument(QJsonObject { { QStringLiteral("creates"), creates } }).toJson(QJsonDocument::Compact);
@@ -239,7 +247,11 @@ enum class Finish { finished, personsText, notYet, notFinished };
 // The note Gnote made for a kept create, finished with the planned text (and notebook) while it
 // holds only what Gnote gave it, and proved from Gnote's file. A note the person has written in
 // since is theirs: it is never written over.
-Finish finishNote(const GnoteNoteStore& store, const QString& uri, const KeptCreates::Entry& entry, int timeoutMs, QDeadlineTimer saving)
+// `madeBefore`: when the create's Gnote process has ended and another took its place, the start of
+// that other. Only a note the ended process made can be this create's; one made since is the
+// person's, in the Gnote they started again.
+Finish finishNote(const GnoteNoteStore& store, const QString& uri, const KeptCreates::Entry& entry, int timeoutMs, QDeadlineTimer saving,
+    std::optional<QDateTime> madeBefore = std::nullopt)
 {
     // Gnote writes a new note's file a few seconds after it makes it: what it holds is judged there.
     const auto saved = store.awaitSavedNote(uri, [](const GnoteNoteStore::SavedNote&) { return true; }, saving);
@@ -251,7 +263,7 @@ Finish finishNote(const GnoteNoteStore& store, const QString& uri, const KeptCre
     // title, even one made a moment before): not this create's to finish. The sent time is read
     // before the send on the clock Gnote's dates come from, so Gnote's note is never older.
     const QDateTime made = saved->createdAt();
-    if (!saved->untouchedSinceMade() || !made.isValid() || made < entry.sentAt)
+    if (!saved->untouchedSinceMade() || !made.isValid() || made < entry.sentAt || (madeBefore && made >= *madeBefore))
         return Finish::personsText;
     // What the person types is in Gnote's memory seconds before it is in the file.
     const auto held = store.noteContents(uri, timeoutMs);
@@ -319,13 +331,22 @@ struct LateNotes {
 
     // Every kept create no answer will reach, its note finished once Gnote holds it under its
     // title; one pass at a time. The kept file is read on the worker: a look is asked for at the
-    // start, on the main thread, and before every script.
+    // start, on the main thread, before every script, after every late answer and whenever
+    // Gnote's name changes owner. A pass that leaves a create kept (Gnote stopped, so no answer;
+    // the note not made yet) is made again after a while, longer each time up to a bound, so the
+    // note is finished soon after Gnote wakes, though nothing else asks Gnote anything.
     static void look(const std::shared_ptr<LateNotes>& self)
+    {
+        self->againMs = kFirstAgainMs;
+        lookNow(self);
+    }
+    static void lookNow(const std::shared_ptr<LateNotes>& self)
     {
         if (self->looking.exchange(true))
             return;
         self->worker->submit([self] {
             self->looking = false;
+            bool left = false;
             for (const KeptCreates::Entry& entry : self->kept->entries()) {
                 if (self->isWaiting(entry.id))
                     continue;
@@ -334,17 +355,91 @@ struct LateNotes {
                     self->kept->remove(entry.id);
                     continue;
                 }
+                // The process the create went to has ended when another owns the name now: what
+                // it never made it never will, and a note made since is the person's.
+                std::optional<QDateTime> madeBefore;
+                if (!entry.owner.isEmpty()) {
+                    const auto owner = self->store->owner(kFindMs);
+                    if (!owner) {
+                        left = true;
+                        continue;
+                    }
+                    if (*owner != entry.owner)
+                        madeBefore = self->store->ownerStartedAt(*owner, kFindMs).value_or(entry.sentAt);
+                }
                 const auto uri = self->store->findNote(entry.title, kFindMs);
-                if (!uri || uri->isEmpty())
+                if (!uri) {
+                    qCInfo(lcAppleNotes, "notes_late_create status=look_unanswered");
+                    left = true;
                     continue;
-                const Finish finish = finishNote(*self->store, *uri, entry, kFindMs, QDeadlineTimer(kLateSaveMs));
+                }
+                if (uri->isEmpty()) {
+                    if (madeBefore) {
+                        qCInfo(lcAppleNotes, "notes_late_create status=owner_ended");
+                        self->kept->remove(entry.id);
+                    } else {
+                        left = true;
+                    }
+                    continue;
+                }
+                const Finish finish = finishNote(*self->store, *uri, entry, kFindMs, QDeadlineTimer(kLateSaveMs), madeBefore);
                 logFinish(finish);
                 if (finish == Finish::finished || finish == Finish::personsText)
                     self->kept->remove(entry.id);
+                else
+                    left = true;
             }
+            if (left)
+                lookAgainLater(self);
         });
     }
+    static void lookAgainLater(const std::shared_ptr<LateNotes>& self)
+    {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application || self->againArmed.exchange(true))
+            return;
+        const int wait = self->againMs.load();
+        self->againMs = std::min(wait * 2, kLastAgainMs);
+        QMetaObject::invokeMethod(
+            application,
+            [application, wait, weak = std::weak_ptr<LateNotes>(self)] {
+                QTimer::singleShot(wait, application, [weak] {
+                    if (const std::shared_ptr<LateNotes> self = weak.lock()) {
+                        self->againArmed = false;
+                        lookNow(self);
+                    }
+                });
+            },
+            Qt::QueuedConnection);
+    }
+    // Looks again whenever Gnote's name changes owner (Gnote started again, or gone), while
+    // these notes are in use.
+    static void watchOwner(const std::shared_ptr<LateNotes>& self)
+    {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application)
+            return;
+        QMetaObject::invokeMethod(
+            application,
+            [application, weak = std::weak_ptr<LateNotes>(self)] {
+                const std::shared_ptr<LateNotes> self = weak.lock();
+                if (!self)
+                    return;
+                auto* context = new QObject(application);
+                self->store->watchOwner(context, [context, weak] {
+                    if (const std::shared_ptr<LateNotes> self = weak.lock())
+                        look(self);
+                    else
+                        context->deleteLater();
+                });
+            },
+            Qt::QueuedConnection);
+    }
 
+    static constexpr int kFirstAgainMs = 2000;
+    static constexpr int kLastAgainMs = 30000;
+    std::atomic<bool> againArmed { false };
+    std::atomic<int> againMs { kFirstAgainMs };
     static constexpr int kFindMs = 5000;
 };
 
@@ -377,6 +472,8 @@ struct LateNote {
             notes->worker->submit([note = *this] { note.numberOn(); });
         else
             notes->worker->submit([note = *this, uri = *answer] { note.finish(uri); });
+        // Gnote answers again: a look it left unanswered while stopped is made now.
+        LateNotes::look(notes);
     }
 
     void numberOn() const
@@ -404,6 +501,7 @@ struct LateNote {
             create.entry.title = numbered;
             create.entry.text = numbered + entry.text.mid(entry.title.size());
             create.entry.sentAt = QDateTime::currentDateTimeUtc();
+            create.entry.owner = notes->store->owner(LateNotes::kFindMs).valueOr(QString());
             create.number = next;
             notes->wait(create.entry.id);
             create.kept = notes->kept->add(create.entry);
@@ -589,7 +687,8 @@ private:
         if (!standing || !standing->isEmpty())
             return standing ? GnoteNoteStore::Answer<QString>(QString()) : standing;
         m_writeIssued = true;
-        const KeptCreates::Entry entry = entryFor(title, text);
+        KeptCreates::Entry entry = entryFor(title, text);
+        entry.owner = m_store.owner(m_script.timeoutMs).valueOr(QString());
         m_lateNotes->wait(entry.id);
         const bool kept = m_lateNotes->kept->add(entry);
         GnoteNoteStore::Answer<QString> answer = m_store.createNamedNote(title, m_script.timeoutMs, late(entry, kept, plannedTitle, number));
@@ -745,6 +844,7 @@ AppleNotesScriptRunner desktopNotesScriptRunner(std::shared_ptr<GnoteNoteStore> 
     lateNotes->kept = std::make_shared<KeptCreates>(keptCreatesPath.value_or(AppFolders::ledgerFilePath(QStringLiteral("Venkal/gnote-unanswered-creates-v1.json"))));
     lateNotes->worker = std::make_shared<LabelledSerialWorker>(QStringLiteral("com.venkal.gnote-late-notes"));
     // Creates an earlier run left unanswered, finished once their notes are found.
+    LateNotes::watchOwner(lateNotes);
     LateNotes::look(lateNotes);
     return [lateNotes](const QString& wrappedScript) -> AppleNotesScriptOutcome {
         const std::optional<Script> script = compiled(wrappedScript);

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 #include <QScopeGuard>
 #include <QThread>
+#include <QTimeZone>
 #include <QTimer>
 #include <QXmlStreamReader>
 
@@ -160,6 +162,65 @@ GnoteNoteStore::Answer<QString> GnoteNoteStore::callAnsweringLate(
 GnoteNoteStore::Answer<QString> GnoteNoteStore::version(int timeoutMs) const
 {
     return call<QString>(QStringLiteral("Version"), {}, timeoutMs);
+}
+
+GnoteNoteStore::Answer<QString> GnoteNoteStore::owner(int timeoutMs) const
+{
+    QDBusConnection bus = m_bus();
+    if (!bus.isConnected())
+        return Unexpected { Failure { FailureKind::disconnected, QStringLiteral("No connection to the session bus.") } };
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    ask.setArguments({ serviceName() });
+    return answerOf<QString>(bus.call(ask, QDBus::Block, std::max(1, timeoutMs)), QStringLiteral("GetNameOwner"));
+}
+
+std::optional<QDateTime> GnoteNoteStore::ownerStartedAt(const QString& owner, int timeoutMs) const
+{
+    QDBusConnection bus = m_bus();
+    if (!bus.isConnected())
+        return std::nullopt;
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    ask.setArguments({ owner });
+    const QDBusMessage reply = bus.call(ask, QDBus::Block, std::max(1, timeoutMs));
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return std::nullopt;
+    const uint pid = reply.arguments().value(0).toUInt();
+    if (pid == 0)
+        return std::nullopt;
+    // The process's start in clock ticks after boot (the 22nd field, counted after the name's
+    // closing parenthesis, since the name may hold spaces), and the boot's own time.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    if (nameEnd < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = line.mid(nameEnd + 2).split(' ');
+    bool ok = false;
+    const qulonglong ticks = fields.value(19).toULongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    QFile system(QStringLiteral("/proc/stat"));
+    if (!system.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    qint64 bootSeconds = -1;
+    for (const QByteArray& entry : system.readAll().split('\n')) {
+        if (entry.startsWith("btime "))
+            bootSeconds = entry.mid(6).trimmed().toLongLong(&ok);
+    }
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (!ok || bootSeconds < 0 || perSecond <= 0)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(bootSeconds * 1000 + qint64(ticks) * 1000 / perSecond, QTimeZone::utc());
+}
+
+void GnoteNoteStore::watchOwner(QObject* context, std::function<void()> changed) const
+{
+    auto* watcher = new QDBusServiceWatcher(serviceName(), m_bus(), QDBusServiceWatcher::WatchForOwnerChange, context);
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, context, [changed = std::move(changed)] { changed(); });
 }
 
 GnoteNoteStore::Answer<QString> GnoteNoteStore::createNamedNote(const QString& title, int timeoutMs, LateAnswer late) const

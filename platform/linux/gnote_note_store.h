@@ -61,6 +61,14 @@ public:
     explicit GnoteNoteStore(BusConnector bus = {}, QStringList notesFolders = {});
 
     Answer<QString> version(int timeoutMs) const;
+    // The bus's unique name of the Gnote process that owns the store's name now, asked of the bus
+    // itself (it answers while Gnote is stopped); notRunning while no process owns it.
+    Answer<QString> owner(int timeoutMs) const;
+    // When the process behind a unique name started, read from /proc; none when it cannot be read.
+    std::optional<QDateTime> ownerStartedAt(const QString& owner, int timeoutMs) const;
+    // Calls `changed` on the calling thread's loop whenever the store's name changes owner, while
+    // `context` lives. The calling thread must run an event loop: the application's.
+    void watchOwner(QObject* context, std::function<void()> changed) const;
     // What a create left unanswered at its time-out answers once Gnote does, on the application's
     // thread: a stopped or busy Gnote still makes the note when it wakes. A time-out when it has
     // not answered within lateAnswerMs either.

@@ -171,6 +171,57 @@ protected:
             << session->venkal().output().right(4000).toStdString();
     }
 
+    // The one note made since the command (`made`) holds the planned text, its title and the
+    // title's sentence, as Gnote holds it.
+    void expectTheOneNewNoteFinished(const std::function<QStringList()>& newNotes, const QString& made, const QString& title, const char* what)
+    {
+        const QString bus = session->desktop().dbusAddress();
+        const QString planned = title + QLatin1Char('.');
+        QString held;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                held = gnoteNoteText(bus, made);
+                return held.section(QLatin1Char('\n'), 0, 0) == title && held.section(QLatin1Char('\n'), 1).trimmed() == planned;
+            },
+            what))
+            << held.toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
+        EXPECT_EQ(newNotes().size(), 1) << newNotes().join(QLatin1Char(' ')).toStdString();
+    }
+
+    // A note (`title`) said as `said`, planned into Gnote and confirmed with Gnote stopped at its
+    // create, the create kept unanswered; then Venkal killed (as a crash or power cut ends it:
+    // nothing flushed at the end), Gnote still stopped (`gnote`). Skipped when Gnote answered the
+    // create just before the stop landed.
+    void heldAtTheCreateAndVenkalKilled(const QString& title, const QString& said, qint64& gnote, std::function<QStringList()>& newNotes)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.notesConnector = true;
+        ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+        ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+        const QString bus = session->desktop().dbusAddress();
+        newNotes = gnoteNotesFromNow(bus);
+        gnote = session->busNameOwnerProcess(QStringLiteral("org.gnome.Gnote"));
+        ASSERT_GT(gnote, 0) << "no Gnote on the desktop's bus";
+        const SpokenClip clip = SpokenClip::make(said, session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("app_notes"), QJsonArray { title } } }))
+            << "the test backend did not take the plan";
+        ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+        ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+
+        const pid_t stopped = pid_t(gnote);
+        auto resumed = qScopeGuard([stopped] { ::kill(stopped, SIGCONT); });
+        ASSERT_NO_FATAL_FAILURE(confirmWithGnoteStoppedAtTheCreate(bus, gnote));
+        // Gnote may answer the create just before the stop lands, and then not the text set on it:
+        // only a create left unanswered itself is kept for the next start.
+        QFile keptCreates(session->venkalDataFolder() + QStringLiteral("/gnote-unanswered-creates-v1.json"));
+        if (session->venkal().output().contains("notes_readback status=verified")
+            || !(keptCreates.open(QIODevice::ReadOnly) && keptCreates.readAll().contains(title.toUtf8())))
+            GTEST_SKIP() << "Gnote answered the create before it was stopped";
+        ASSERT_TRUE(session->killVenkal());
+        resumed.dismiss();
+    }
+
     // Two notes (`titles`) said as `said`, planned into Gnote on a session started with the notes
     // connector, shown and confirmed with Space; the notes Gnote holds from before the command on,
     // as it lists them, into `newNotes`.
@@ -1493,30 +1544,13 @@ INSTANTIATE_TEST_SUITE_P(InTwoLanguages, VoiceCommandGnoteLateCreate,
 TEST_F(VoiceCommandEndToEnd, ANoteWhoseCreateGnoteAnswersAfterVenkalEndedIsFinishedAtTheNextStart)
 {
     const QString title = QStringLiteral("Answered after the end 4c1");
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.notesConnector = true;
-    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
-    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    qint64 gnote = 0;
+    std::function<QStringList()> newNotes;
+    ASSERT_NO_FATAL_FAILURE(heldAtTheCreateAndVenkalKilled(title, QStringLiteral("note what is answered after the end"), gnote, newNotes));
+    if (IsSkipped())
+        return;
     const QString bus = session->desktop().dbusAddress();
-    const std::function<QStringList()> newNotes = gnoteNotesFromNow(bus);
-    const qint64 gnote = session->busNameOwnerProcess(QStringLiteral("org.gnome.Gnote"));
-    ASSERT_GT(gnote, 0) << "no Gnote on the desktop's bus";
-    const SpokenClip clip = SpokenClip::make(QStringLiteral("note what is answered after the end"), session->logDirectory());
-    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("app_notes"), QJsonArray { title } } }))
-        << "the test backend did not take the plan";
-    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
-    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
-
     auto resumed = qScopeGuard([gnote] { ::kill(pid_t(gnote), SIGCONT); });
-    ASSERT_NO_FATAL_FAILURE(confirmWithGnoteStoppedAtTheCreate(bus, gnote));
-    // Gnote may answer the create just before the stop lands, and then not the text set on it:
-    // only a create left unanswered itself is kept for the next start.
-    QFile keptCreates(session->venkalDataFolder() + QStringLiteral("/gnote-unanswered-creates-v1.json"));
-    if (session->venkal().output().contains("notes_readback status=verified")
-        || !(keptCreates.open(QIODevice::ReadOnly) && keptCreates.readAll().contains(title.toUtf8())))
-        GTEST_SKIP() << "Gnote answered the create before it was stopped";
-    ASSERT_TRUE(session->killVenkal());
 
     // Woken, Gnote makes the note with its own text, and no Venkal is there to finish it.
     resumed.dismiss();
@@ -1528,15 +1562,33 @@ TEST_F(VoiceCommandEndToEnd, ANoteWhoseCreateGnoteAnswersAfterVenkalEndedIsFinis
 
     const QString restarted = session->restartVenkal();
     ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
-    QString held;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            held = gnoteNoteText(bus, made);
-            return held.section(QLatin1Char('\n'), 0, 0) == title && held.section(QLatin1Char('\n'), 1).trimmed() == planned;
-        },
-        "the note Gnote made holding the planned text after the start"))
-        << held.toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
-    EXPECT_EQ(newNotes().size(), 1) << newNotes().join(QLatin1Char(' ')).toStdString();
+    expectTheOneNewNoteFinished(newNotes, made, title, "the note Gnote made holding the planned text after the start");
+}
+
+// The same, but Venkal started again while Gnote is still stopped: the start's look at the kept
+// create asks the stopped Gnote and gets no answer. Woken, Gnote makes the note with its own text,
+// and Venkal finishes it with the planned text, once, though the person does nothing more.
+TEST_F(VoiceCommandEndToEnd, ANoteWhoseCreateGnoteHoldsAcrossVenkalsRestartIsFinishedOnceGnoteWakes)
+{
+    const QString title = QStringLiteral("Held across the restart 5d2");
+    qint64 gnote = 0;
+    std::function<QStringList()> newNotes;
+    ASSERT_NO_FATAL_FAILURE(heldAtTheCreateAndVenkalKilled(title, QStringLiteral("note what is held across the restart"), gnote, newNotes));
+    if (IsSkipped())
+        return;
+    auto resumed = qScopeGuard([gnote] { ::kill(pid_t(gnote), SIGCONT); });
+
+    const QString restarted = session->restartVenkal();
+    ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("notes_late_create status=look_unanswered"); },
+        "the start's look left unanswered by the stopped Gnote"))
+        << session->venkal().output().right(3000).toStdString();
+
+    resumed.dismiss();
+    ASSERT_EQ(::kill(pid_t(gnote), SIGCONT), 0);
+    ASSERT_TRUE(waitUntil([&] { return newNotes().size() >= 1; }, "the note in Gnote, once it answers"));
+    const QString made = newNotes().value(0);
+    expectTheOneNewNoteFinished(newNotes, made, title, "the note Gnote made holding the planned text once it woke");
 }
 
 // The same titles, with a subject in Russian and one of many accents (each word of its header

@@ -13,6 +13,7 @@
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/services/private_dbus_bus.h"
 #include "tests/support/runner/test_wait.h"
+#include "tests/support/runner/warning_log.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 namespace venkal {
@@ -155,9 +157,9 @@ protected:
                 }
                 if (attempt.end)
                     attempt.end();
-                // Woken: Gnote answers the create it was holding.
+                // Woken: Gnote answers the create it was holding (unless the try ended that Gnote).
                 resumed.dismiss();
-                EXPECT_EQ(::kill(gnote, SIGCONT), 0);
+                EXPECT_TRUE(::kill(gnote, SIGCONT) == 0 || errno == ESRCH);
                 if (stopped)
                     held = tried;
                 return stopped;
@@ -176,6 +178,24 @@ protected:
                 return Try { runner, {}, {} };
             },
             prefix, content);
+    }
+
+    // One run of Venkal sends the create, Gnote stopped as it is asked; the run ends (its bus
+    // gone) before Gnote is woken, so what it waited on never reaches it.
+    static Try triedByARunThatEnds(const QString& kept, const QString& tried)
+    {
+        const QString name = QStringLiteral("gnote-ended ") + tried;
+        auto alive = std::make_shared<std::atomic<bool>>(true);
+        const auto ended = std::make_shared<GnoteNoteStore>(
+            [alive, name, address = desktop->dbusAddress()] {
+                return alive->load() ? QDBusConnection::connectToBus(address, name) : QDBusConnection(QString());
+            },
+            QStringList { notesFolder() });
+        return Try { desktopNotesScriptRunner(ended, kept), [kept, tried] { return keeps(kept, tried); },
+            [alive, name] {
+                alive->store(false);
+                QDBusConnection::disconnectFromBus(name);
+            } };
     }
 
     static inline testing::TestDesktop* desktop = nullptr;
@@ -445,25 +465,8 @@ TEST_F(GnoteNotes, ANoteWhoseCreateIsAnsweredAfterVenkalEndedIsFinishedAtItsNext
     const QString kept = profile.filePath(QStringLiteral("Venkal/gnote-unanswered-creates-v1.json"));
     const QString content = QStringLiteral("Bring the ladder\nand the green paint");
     const auto settled = [&kept](const QString& title) { return waitUntil([&] { return !keeps(kept, title); }, "the kept create settled"); };
-    // One run of Venkal sends the create, Gnote stopped as it is asked; the run ends (its bus
-    // gone) before Gnote is woken, so what it waited on never reaches it.
     const auto leftUnanswered = [&](const QString& prefix) {
-        return leftUnansweredUntilWoken(
-            [&](const QString& tried) {
-                const QString name = QStringLiteral("gnote-ended ") + tried;
-                auto alive = std::make_shared<std::atomic<bool>>(true);
-                const auto ended = std::make_shared<GnoteNoteStore>(
-                    [alive, name, address = desktop->dbusAddress()] {
-                        return alive->load() ? QDBusConnection::connectToBus(address, name) : QDBusConnection(QString());
-                    },
-                    QStringList { notesFolder() });
-                return Try { desktopNotesScriptRunner(ended, kept), [&kept, tried] { return keeps(kept, tried); },
-                    [alive, name] {
-                        alive->store(false);
-                        QDBusConnection::disconnectFromBus(name);
-                    } };
-            },
-            prefix, content);
+        return leftUnansweredUntilWoken([&](const QString& tried) { return triedByARunThatEnds(kept, tried); }, prefix, content);
     };
 
     // Woken, Gnote makes the note with its own text; the person writes in it before Venkal starts
@@ -630,6 +633,76 @@ TEST_F(GnoteNotes, APlannedNoteUnderATakenTitleIsAnsweredByTheTitleGnoteHolds)
     }
     EXPECT_EQ(answered, (QStringList { title, title + QStringLiteral(" (2)"), title + QStringLiteral(" (3)") }))
         << answered.join(QStringLiteral(" | ")).toStdString();
+}
+
+// Gnote stopped at the create, Venkal ended and started again while Gnote is still stopped: the
+// start's look asks the stopped Gnote and gets no answer. Woken, Gnote makes the note, and it is
+// finished with the planned text though nothing more is asked of the store.
+TEST_F(GnoteNotes, ACreateHeldAcrossVenkalsRestartIsFinishedOnceGnoteWakesWithNothingMoreAsked)
+{
+    ASSERT_GT(desktop->notesProcess(), 0);
+    QTemporaryDir profile;
+    ASSERT_TRUE(profile.isValid());
+    const QString kept = profile.filePath(QStringLiteral("Venkal/gnote-unanswered-creates-v1.json"));
+    const QString content = QStringLiteral("Bring the ladder\nand the green paint");
+    const test::WarningLog log(QStringLiteral("venkal."), true);
+    const auto unansweredLooks = [] { return test::WarningLog::lines().filter(QStringLiteral("status=look_unanswered")).size(); };
+    std::optional<AppleNotesScriptRunner> started;
+    const QString title = leftUnansweredUntilWoken(
+        [&](const QString& tried) {
+            Try attempt = triedByARunThatEnds(kept, tried);
+            attempt.end = [&, end = attempt.end, tried] {
+                end();
+                if (!keeps(kept, tried))
+                    return;
+                const qsizetype before = unansweredLooks();
+                started = desktopNotesScriptRunner(store, kept);
+                EXPECT_TRUE(waitUntil([&] { return unansweredLooks() > before; }, "the start's look left unanswered by the stopped Gnote"));
+            };
+            return attempt;
+        },
+        QStringLiteral("Held across a restart "), content);
+    ASSERT_FALSE(title.isEmpty()) << "no create was held unanswered";
+    ASSERT_TRUE(started);
+
+    QString uri;
+    ASSERT_TRUE(waitUntil([&] { return !(uri = findNote(title)).isEmpty(); }, "the note Gnote made once it woke"));
+    expectFinishedOnce(uri, title, title + QLatin1Char('\n') + content);
+    EXPECT_TRUE(waitUntil([&] { return !keeps(kept, title); }, "the kept create settled"));
+}
+
+// Gnote stopped at the create, then ended and started again instead of woken: the ended process
+// never made the note, and never will. A note of the title the person makes in the new Gnote is
+// theirs: the create is let go, and their note is never written over.
+TEST_F(GnoteNotes, ACreateWhoseGnoteWasStartedAgainNeverFinishesANoteThePersonMadeInTheNewOne)
+{
+    ASSERT_GT(desktop->notesProcess(), 0);
+    QTemporaryDir profile;
+    ASSERT_TRUE(profile.isValid());
+    const QString kept = profile.filePath(QStringLiteral("Venkal/gnote-unanswered-creates-v1.json"));
+    const AppleNotesScriptRunner runner = desktopNotesScriptRunner(store, kept);
+    const QString title = leftUnansweredUntilWoken(
+        [&](const QString& tried) {
+            return Try { runner, [&kept, tried] { return keeps(kept, tried); },
+                [&kept, tried] {
+                    if (keeps(kept, tried))
+                        EXPECT_EQ(desktop->killAndRestartNotes().toStdString(), "");
+                } };
+        },
+        QStringLiteral("Kept check "), QStringLiteral("The planned check"));
+    ASSERT_FALSE(title.isEmpty()) << "no create was held unanswered";
+
+    // The person makes the note in the new Gnote and leaves it as Gnote made it.
+    const QString uri = store->createNamedNote(title, 5000).valueOr(QString());
+    ASSERT_FALSE(uri.isEmpty());
+    std::optional<GnoteNoteStore::SavedNote> theirs;
+    ASSERT_TRUE(waitUntil([&] { return (theirs = store->savedNote(uri)).has_value(); }, "Gnote's file of the person's note"));
+    // A later use of the store, as the next voice command's, looks at the kept create again.
+    const AppleNotesScriptOutcome asked = runner(SystemAppleNotesScriptExecutor::wrapped(SystemAppleNotesAutomation::defaultDestinationScript(), 5));
+    EXPECT_TRUE(std::holds_alternative<QStringList>(asked));
+    EXPECT_TRUE(waitUntil([&] { return !keeps(kept, title); }, "the kept create let go"));
+    EXPECT_EQ(store->noteContents(uri, 5000).value(), theirs->text) << "the person's note was written over";
+    EXPECT_EQ(store->savedNote(uri).value_or(GnoteNoteStore::SavedNote {}).text, theirs->text);
 }
 
 } // namespace

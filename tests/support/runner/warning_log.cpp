@@ -1,10 +1,13 @@
 #include "tests/support/runner/warning_log.h"
 
+#include <QMutex>
 #include <QtGlobal>
 
 namespace venkal::test {
 namespace {
 
+// Workers log too: the list is read and written under the lock.
+QMutex guard;
 QStringList collected;
 QString prefix;
 bool infoToo = false;
@@ -15,6 +18,7 @@ void collect(QtMsgType type, const QMessageLogContext& context, const QString& m
     if (type == QtDebugMsg || (type == QtInfoMsg && !infoToo))
         return;
     const QString category = QString::fromUtf8(context.category);
+    const QMutexLocker locked(&guard);
     if (category.startsWith(prefix))
         collected.append(category + QLatin1Char(' ') + message);
 }
@@ -23,6 +27,7 @@ void collect(QtMsgType type, const QMessageLogContext& context, const QString& m
 
 WarningLog::WarningLog(const QString& categoryPrefix, bool withInfo)
 {
+    const QMutexLocker locked(&guard);
     collected.clear();
     prefix = categoryPrefix;
     infoToo = withInfo;
@@ -34,8 +39,9 @@ WarningLog::~WarningLog()
     qInstallMessageHandler(previous);
 }
 
-const QStringList& WarningLog::lines()
+QStringList WarningLog::lines()
 {
+    const QMutexLocker locked(&guard);
     return collected;
 }
 

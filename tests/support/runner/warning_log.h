@@ -15,7 +15,8 @@ public:
     WarningLog(const WarningLog&) = delete;
     WarningLog& operator=(const WarningLog&) = delete;
 
-    static const QStringList& lines();
+    // What was collected so far, as it stands now.
+    static QStringList lines();
 };
 
 } // namespace venkal::test

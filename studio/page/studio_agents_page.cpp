@@ -254,6 +254,11 @@ void StudioAgentsPage::refreshHero()
     delete m_body->layout()->replaceWidget(m_hero, hero);
     studio_parts::retire(m_hero);
     m_hero = hero;
+    // Made after the rest of the page, its cards would join the window's Tab chain after the
+    // Resources at the page's foot. It is drawn first: first among the body's children (lowered;
+    // it lies over no sibling), it takes its place at the head of the page's chain.
+    hero->lower();
+    KeyboardFocus::takeReadingPlaceInChain(*hero);
     held.giveBack(m_hero);
 }
 

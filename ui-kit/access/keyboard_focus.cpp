@@ -111,7 +111,8 @@ QWidget* heldFocusSuccessor(const QWidget& part, const QWidget& within, const QS
 // placed it yet (a part made again, a sheet's content just shown): measured once laid out.
 void scrollIntoView(QWidget& control)
 {
-    for (QWidget* ancestor = control.parentWidget(); ancestor && !ancestor->isWindow(); ancestor = ancestor->parentWidget()) {
+    // Up to the window, which may be the scroll area itself.
+    for (QWidget* ancestor = control.parentWidget(); ancestor; ancestor = ancestor->isWindow() ? nullptr : ancestor->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(ancestor);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(&control))
             continue;
@@ -120,6 +121,29 @@ void scrollIntoView(QWidget& control)
         area->ensureWidgetVisible(&control, 0, inViewMargin);
     }
 }
+
+// Scrolls a control the keyboard's Tab or Backtab reached into view as it gets the focus.
+class TabFocusInView final : public QObject {
+public:
+    explicit TabFocusInView(QObject& parent)
+        : QObject(&parent)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            auto* control = static_cast<QWidget*>(watched);
+            if (!control->isWindow() && control->hasFocus())
+                scrollIntoView(*control);
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -130,6 +154,10 @@ void keepFocusInView()
     if (following || !application)
         return;
     following = true;
+    // Tab or Backtab: at once, before Qt tells a screen reader of the focus (it does so after the
+    // control's focus-in). Scrolled in later, the control was heard getting the focus while it
+    // and the part it lies in read as hidden.
+    application->installEventFilter(new TabFocusInView(*application));
     QObject::connect(application, &QApplication::focusChanged, application, [](QWidget*, QWidget* now) {
         // A click lands on what the person sees; scrolling then would move it from under the pointer.
         if (!now || QGuiApplication::mouseButtons() != Qt::NoButton)

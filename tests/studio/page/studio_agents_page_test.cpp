@@ -12,6 +12,7 @@
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/root/tarvo_sheet_factories.h"
 #include "app/shell/venkal_sheet_window.h"
+#include "app/shell/sidebar/tarvo_sidebar_divider_widget.h"
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "tests/studio/page/studio_page_fixture.h"
 #include "tests/support/fixtures/discover_fixture.h"
@@ -292,11 +293,15 @@ TEST_F(StudioAgentsPageTest, TheHeroAndTheResourcesReadAsShowingOnlyInThePagesVi
         }
         return widget != nullptr;
     };
-    EXPECT_TRUE(waitUntil([&] { return !showing("studio.resources.dictionary.open") && showing("studio.profile.headline"); },
-        "the Resources below the view hidden, the hero shown"));
+    // The Resources' block too, nameless to a screen reader, and the hero's row of cards.
+    EXPECT_TRUE(waitUntil([&] {
+        return !showing("studio.resources.dictionary.open") && !showing("studio.resources") && showing("studio.profile.headline");
+    }, "the Resources below the view hidden, the hero shown"));
     bar->setValue(bar->maximum());
-    EXPECT_TRUE(waitUntil([&] { return showing("studio.resources.dictionary.open") && !showing("studio.profile.headline"); },
-        "scrolled to the end: the Resources shown, the hero hidden"));
+    EXPECT_TRUE(waitUntil([&] {
+        return showing("studio.resources.dictionary.open") && showing("studio.resources") && !showing("studio.profile.headline")
+            && !showing("studio.overview");
+    }, "scrolled to the end: the Resources shown, the hero hidden"));
 }
 
 // Every region of the page, Discover and Mine, at the small windows a screen reader met them in:
@@ -488,6 +493,81 @@ TEST_F(StudioAgentsPageTest, TheKeyboardFollowsTheReadingOrderAndStaysWhereItWas
         ASSERT_TRUE(waitUntil([&] { return focused() && focused()->objectName() == QLatin1String(tab); }, "the tab to keep the focus"))
             << (focused() ? focused()->objectName().toStdString() : std::string("nothing"));
         EXPECT_TRUE(KeyboardFocus::cameByKeyboard(*focused()));
+    }
+}
+
+// The whole page by Tab from the sidebar's divider, Discover and Mine, once the hero was made
+// again for a new name and a connected app (as it is soon after the page opens): the keyboard
+// walks the page in the order it is drawn, the hero's profile card first, then its connections,
+// the tabs, the section and the Resources, and Shift+Tab walks it back the other way.
+TEST_F(StudioAgentsPageTest, TabWalksThePageInTheOrderItIsDrawnAlsoAfterTheHeroIsMadeAgain)
+{
+    for (const AgentsSection section : { AgentsSection::discover, AgentsSection::mine }) {
+        SCOPED_TRACE(int(section));
+        root->setAgentsSection(section);
+        root->selectPage(TarvoPage::agents);
+        showView();
+        QApplication::setActiveWindow(view.get());
+        ASSERT_TRUE(waitUntil([&] {
+            return page() && (section == AgentsSection::mine || (page()->discoverView() && page()->discoverView()->cardsComplete()));
+        }, "the Studio page laid out"));
+        ExpressionWorkspace changed = hub->userData().workspace();
+        changed.profile.displayName = QStringLiteral("Ada %1").arg(int(section));
+        hub->userData().setWorkspace(changed);
+        configured = 1;
+        VoiceWorkflowConnectorConfig connector;
+        connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
+        hub->panels().setVoiceWorkflowConnectors({ connector });
+        ASSERT_TRUE(waitUntil([&] {
+            auto* headline = page()->findChild<QLabel*>(QStringLiteral("studio.profile.headline"));
+            return headline && headline->text() == changed.profile.displayName && headline->isVisible()
+                && page()->findChild<QLabel*>(QStringLiteral("studio.overview.configured"));
+        }, "the hero made again"));
+        auto* profile = page()->findChild<StudioOverviewCard*>(QStringLiteral("studio.overview.profile"));
+        auto* connections = page()->findChild<StudioOverviewCard*>(QStringLiteral("studio.overview.connections"));
+        ASSERT_TRUE(profile && connections);
+        // A stop's place in the drawing: the block of the page's column it lies in (the hero's
+        // cards apart, the profile's first), then where it lies in that block.
+        QWidget* const body = page()->findChild<QWidget*>(QStringLiteral("studio.overview"))->parentWidget();
+        const auto place = [&](QWidget* stop) {
+            int block = -1;
+            for (int index = 0; index < body->layout()->count(); ++index) {
+                if (QWidget* held = body->layout()->itemAt(index)->widget(); held && held->isAncestorOf(stop))
+                    block = index;
+            }
+            const int card = profile->isAncestorOf(stop) ? 0 : connections->isAncestorOf(stop) ? 1 : 2;
+            return std::pair(block * 3 + card, stop->mapTo(body, QPoint(0, 0)).y());
+        };
+        const auto walk = [&](QWidget* from, Qt::Key key) {
+            QList<QWidget*> stops;
+            KeyboardFocus::giveFocus(*from, true);
+            for (int step = 0; step < 120; ++step) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+                QWidget* at = QApplication::focusWidget();
+                if (!at || !page()->isAncestorOf(at))
+                    break;
+                stops << at;
+            }
+            return stops;
+        };
+        const auto names = [](const QList<QWidget*>& stops) {
+            QStringList named;
+            for (QWidget* stop : stops)
+                named << (stop->accessibleName().isEmpty() ? stop->objectName() : stop->accessibleName());
+            return named.join(QStringLiteral(", ")).toStdString();
+        };
+        const QList<QWidget*> forward = walk(view->divider(), Qt::Key_Tab);
+        ASSERT_GE(forward.size(), 6) << names(forward);
+        EXPECT_EQ(forward.first(), profile->actionButton()) << names(forward);
+        EXPECT_EQ(forward.value(1), connections->actionButton()) << names(forward);
+        EXPECT_TRUE(std::is_sorted(forward.cbegin(), forward.cend(), [&](QWidget* a, QWidget* b) { return place(a).first < place(b).first; }))
+            << "not in drawn order: " << names(forward);
+        EXPECT_EQ(place(forward.last()).first / 3, body->layout()->count() - 1) << "the walk ends in the Resources: " << names(forward);
+        // Back from the last stop: the same stops the other way, the profile's Edit last.
+        QList<QWidget*> backward = walk(forward.last(), Qt::Key_Backtab);
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, forward.mid(0, forward.size() - 1)) << names(backward);
+        view.reset();
     }
 }
 

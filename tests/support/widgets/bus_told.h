@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace venkal::testing {
 
 // What the accessibility bus is handed while one lives: offscreen Qt hands it nothing, so each
@@ -36,6 +38,8 @@ public:
     }
 
     QList<QPair<QPointer<QObject>, QAccessible::Event>> reached;
+    // Called with each as it reaches the bottom, to read the tree as a client would at that moment.
+    std::function<void(QAccessibleEvent&)> onReached;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
@@ -59,8 +63,11 @@ private:
     }
     static void reach(QAccessibleEvent* event)
     {
-        if (self)
-            self->reached.append({ event->object(), event->type() });
+        if (!self)
+            return;
+        self->reached.append({ event->object(), event->type() });
+        if (self->onReached)
+            self->onReached(*event);
     }
 
     static inline BusTold* self = nullptr;

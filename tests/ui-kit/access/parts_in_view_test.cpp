@@ -1,5 +1,7 @@
 #include "ui-kit/access/parts_in_view.h"
 
+#include "ui-kit/access/keyboard_focus.h"
+
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
 #include "tests/support/runner/test_wait.h"
@@ -106,12 +108,77 @@ TEST(PartsInView, APartScrolledInOrOutIsToldToTheBusAsShownOrHidden)
     EXPECT_TRUE(told(parts[1], QAccessible::ObjectHide));
 }
 
-// Tab into a part below the view: Qt tells the focus, then scrolls the control in. The part shown
-// tells the focus again, after its children are listed, so a client that keeps the tree finds the
-// focused control among them.
-TEST(PartsInView, TabIntoAPartOutOfViewTellsTheFocusAgainOnceThePartShows)
+// The blocks that hold the parts, nameless to a screen reader, read as the parts do: a block
+// wholly out of view (and a block inside it) reads as hidden, one with some part in view as
+// showing, whichever way the page is scrolled.
+TEST(PartsInView, TheBlocksHoldingThePartsReadAsHiddenOnlyWhileWhollyOutOfView)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    // No frame: the view is the area's 300 pixels.
+    area.setFrameShape(QFrame::NoFrame);
+    area.resize(400, 300);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QList<QWidget*> parts;
+    const auto block = [&](QWidget* parent, QLayout* into, int partsHeld) {
+        auto* made = new QWidget(parent);
+        auto* inside = new QVBoxLayout(made);
+        inside->setContentsMargins(0, 0, 0, 0);
+        inside->setSpacing(0);
+        for (int index = 0; index < partsHeld; ++index) {
+            auto* part = new QWidget(made);
+            part->setFixedHeight(250);
+            inside->addWidget(part);
+            parts << part;
+        }
+        into->addWidget(made);
+        return made;
+    };
+    QWidget* top = block(page, column, 1);
+    // Two parts from 250 to 750: at the top only its first 50 pixels lie in the view.
+    QWidget* straddling = block(page, column, 2);
+    // From 750 to the page's end at 1250, its parts in a block of their own.
+    QWidget* lower = block(page, column, 0);
+    auto* lowerColumn = static_cast<QVBoxLayout*>(lower->layout());
+    QWidget* inner = block(lower, lowerColumn, 2);
+    new PartsInView(*page, [&] { return parts; });
+    area.setWidget(page);
+    area.show();
+    const auto hidden = &TwoParts::hidden;
+    struct Reading {
+        const char* where;
+        int offset;
+        bool top, straddling, lower;
+    };
+    const Reading readings[] = {
+        { "the top", 0, false, false, true },
+        { "the lower block in by a pixel", 451, true, false, false },
+        { "the end", 950, true, true, false },
+        { "back at the top", 0, false, false, true },
+    };
+    for (const Reading& reading : readings) {
+        SCOPED_TRACE(reading.where);
+        area.verticalScrollBar()->setValue(reading.offset);
+        ASSERT_TRUE(testing::waitUntil([&] {
+            return hidden(top) == reading.top && hidden(straddling) == reading.straddling && hidden(lower) == reading.lower
+                && hidden(inner) == reading.lower;
+        }, "each block read where it lies"))
+            << "value " << area.verticalScrollBar()->value() << ": top " << hidden(top) << ", straddling " << hidden(straddling)
+            << ", lower " << hidden(lower) << ", inner " << hidden(inner);
+    }
+}
+
+// Tab into a part below the view: the control is scrolled in and its part shown before any focus
+// is told, so a screen reader never hears a hidden control get the focus; the focus told last
+// comes after the part's children are listed, so a client that keeps the tree finds the focused
+// control among them.
+TEST(PartsInView, TabIntoAPartOutOfViewTellsTheFocusOnlyOnceThePartShows)
 {
     RUN_WITH_THE_BRIDGE();
+    KeyboardFocus::keepFocusInView();
     TwoParts two;
     QScrollArea& area = two.area;
     QWidget* const (&parts)[2] = two.parts;
@@ -123,6 +190,11 @@ TEST(PartsInView, TabIntoAPartOutOfViewTellsTheFocusAgainOnceThePartShows)
     ASSERT_TRUE(testing::waitUntil([&] { return buttons[0]->hasFocus(); }, "the first button focused"));
 
     testing::BusTold bus;
+    int toldHidden = 0;
+    bus.onReached = [&](QAccessibleEvent& event) {
+        if (event.type() == QAccessible::Focus && event.object() == buttons[1] && (hidden(parts[1]) || hidden(buttons[1])))
+            ++toldHidden;
+    };
     QTest::keyClick(buttons[0], Qt::Key_Tab);
     ASSERT_TRUE(testing::waitUntil([&] { return buttons[1]->hasFocus() && !hidden(parts[1]); }, "Tab in the lower part, shown"));
     const auto at = [&](QObject* object, QAccessible::Event type) {
@@ -135,6 +207,7 @@ TEST(PartsInView, TabIntoAPartOutOfViewTellsTheFocusAgainOnceThePartShows)
     const qsizetype shown = at(parts[1], QAccessible::ObjectReorder);
     ASSERT_GE(shown, 0) << "the lower part's children told";
     EXPECT_GT(at(buttons[1], QAccessible::Focus), shown) << "the focus told after the part's children";
+    EXPECT_EQ(toldHidden, 0) << "the focus told while the control read as hidden";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/hub/venkal_runtime_features.h"
 #include "app/recording/voice_capture_feedback_event.h"
 #include "app/recording/recording_session.h"
 #include "app/shell/runtime_status_model.h"
@@ -19,10 +20,15 @@
 #include "dictation/pipeline/leftover_recording.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"
+#include "insertion/hud/status_hud_controller.h"
 #include "insertion/writer/typing_runs.h"
+#include "platform/system/process/environment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <utility>
@@ -39,6 +45,35 @@ constexpr double kEndedTakeToastSeconds = 4.0;
 // A press within this moment of the end being told was on its way before the person saw it.
 constexpr double kPressMeantForTheEndedTakeSeconds = 3.0;
 constexpr double kInputCanceledNoticeSeconds = 2.0;
+// Internal test mode keeps the input-cancelled notice on screen while the file this variable
+// names exists, so that a test desktop pictures and reads the notice however long a busy
+// machine takes over it; once the file is gone the notice goes as it would have.
+std::optional<QString> inputCancelledHoldFile()
+{
+    if (!VenkalRuntimeFeatures::internalTestMode())
+        return std::nullopt;
+    const std::optional<QString> file = Environment::value(QLatin1String("VENKAL_TEST_HOLD_INPUT_CANCELLED_FILE"));
+    if (!file || file->isEmpty() || !QFileInfo::exists(*file))
+        return std::nullopt;
+    return file;
+}
+
+// Hides the notice of `lifecycleID` once `file` is gone, unless another presentation took the
+// panel first.
+void releaseWhenGone(StatusHUDController& hud, const QString& lifecycleID, const QString& file)
+{
+    auto* poll = new QTimer(&hud);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, hud = QPointer<StatusHUDController>(&hud), lifecycleID, file] {
+        const bool ours = hud && hud->currentPresentation() && hud->currentPresentation()->lifecycleID == lifecycleID;
+        if (ours && QFileInfo::exists(file))
+            return;
+        poll->deleteLater();
+        if (ours)
+            hud->hide(StatusHUDController::DismissReason::autoHide);
+    });
+    poll->start();
+}
 
 QString inputCancelledLifecycleID(const QUuid& id)
 {
@@ -187,6 +222,11 @@ void RecordingControlService::presentInputCancelledHUD(const std::optional<QStri
                         self->bringBackThePanelUnderTheTake();
                 }, Qt::QueuedConnection);
         };
+    }
+    if (const std::optional<QString> hold = inputCancelledHoldFile()) {
+        statusHUD().show(std::move(presentation), std::nullopt, true);
+        releaseWhenGone(statusHUD(), id, *hold);
+        return;
     }
     // Long enough to be read, also by a screen reader, before what was under it comes back.
     statusHUD().show(std::move(presentation), kInputCanceledNoticeSeconds, true);

@@ -15,6 +15,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -493,6 +494,10 @@ protected:
     // checks of the field past the commit lease (CI once lost five attempts in a row), so the
     // attempts are spread out.
     static constexpr int kAttemptsAgainstTheClock = 6;
+    // How many of the test's waits (testing::testWaitDeadline) a dictation that is not about the
+    // clock is dictated again while its deliveries are lost to it: a busy spell is
+    // outlasted by time, not by a number of tries (the first of a run can take them all).
+    static constexpr int kWaitsAgainstTheClock = 3;
 
     // Starts the terminal and waits until its window has the input focus (the window manager hands
     // it over on its own time), as a person's would before dictating or choosing a snippet there;
@@ -509,14 +514,16 @@ protected:
     }
 
     // Runs `dictateOnce` (the target prepared, one dictation) until its delivery is not lost to
-    // the clock, as a user whose text waits in the panel would dictate again. Empty on success,
+    // the clock, as a user whose text waits in the panel would dictate again, for as long as
+    // kWaitsAgainstTheClock waits last from the first. Empty on success,
     // with the receipt of the delivery that counted and how many dictations it took; else why
     // no delivery counted.
     QString dictateAgainstTheClock(
         const std::function<QString()>& dictateOnce, E2eDelivery needed, QJsonObject* counted, int* attempts = nullptr)
     {
         QString lost;
-        for (int attempt = 1; attempt <= kAttemptsAgainstTheClock; ++attempt) {
+        const QDeadlineTimer deadline(venkal::testing::testWaitDeadline() * kWaitsAgainstTheClock);
+        for (int attempt = 1;; ++attempt) {
             if (attempts)
                 *attempts = attempt;
             const qsizetype receiptsBefore = e2eReceipts(session->venkal().output()).size();
@@ -532,14 +539,16 @@ protected:
                 return {};
             }
             lost = QStringLiteral("attempt %1 lost to the clock: receipt %2").arg(attempt).arg(compact);
-            if (attempt == kAttemptsAgainstTheClock)
+            if (deadline.hasExpired())
                 break;
             std::fprintf(stdout, "e2e: dictating again: %s\n", qPrintable(lost));
             std::fflush(stdout);
             waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone");
-            QTest::qWait(2000 * attempt);
+            // Spread out, so that a busy spell can pass between them.
+            QTest::qWait(std::min(2000 * attempt, 10000));
         }
-        return lost;
+        return lost + QStringLiteral(" (dictated again for %1 s)").arg(
+            qint64(venkal::testing::testWaitDeadline().count()) * kWaitsAgainstTheClock / 1000);
     }
 
     // One dictation of `words` into the target's `field`, which holds `before` with the caret

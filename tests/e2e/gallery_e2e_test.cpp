@@ -1004,13 +1004,18 @@ protected:
             return;
         }
         // While an answer that never comes is awaited; Escape cancels it, and the panel says so
-        // as its result.
+        // as its result. The notice goes on its own after a moment, which a busy machine spends
+        // before it is pictured: the program holds it while the hold file stands, until it has
+        // been pictured and read.
         ASSERT_NO_FATAL_FAILURE(pictureStatusPhase(
             QStringLiteral("hang"), "polishing", QStringLiteral("status-processing"), clip, {}, languageName, appearance, language));
         const qsizetype results = loggedCount("venkal.hud info: show success");
+        QFile hold(inputCancelledHold());
+        const auto released = qScopeGuard([&] { hold.remove(); });
         ASSERT_NO_FATAL_FAILURE(picturePanelWhen("venkal-status-hud", QStringLiteral("status-result"),
-            [&] { return session->pressKey(QStringLiteral("Escape")) >= 0; },
-            [&] { return statusPanelShows("success", results); }, true, [] {}, languageName, appearance, language));
+            [&] { return hold.open(QIODevice::WriteOnly) && session->pressKey(QStringLiteral("Escape")) >= 0; },
+            [&] { return statusPanelShows("success", results); }, true, [&] { EXPECT_TRUE(hold.remove()); }, languageName,
+            appearance, language));
 
         // The fallback panel: the answer comes once the focus is in the password field, where
         // nothing is typed.
@@ -1663,8 +1668,12 @@ protected:
         return parts.join(QStringLiteral(", "));
     }
 
+    // While this file stands the program keeps its input-cancelled notice on screen.
+    QString inputCancelledHold() const { return m_holdFolder.filePath(QStringLiteral("input-cancelled")); }
+
     std::unique_ptr<QTemporaryDir> m_temporary;
     QTemporaryDir m_fitFolder;
+    QTemporaryDir m_holdFolder;
     QString m_fitReport;
     int m_fitSessions = 0;
     QSet<QByteArray> m_fitSeen;
@@ -1716,6 +1725,7 @@ TEST_F(GalleryEndToEnd, EveryPageAndTheOnboardingIsNamedTranslatedAndWithinItsWi
             DictationSession::Options options = optionsFor(languageName, appearance, false);
             // The desktop's task lists connected for the preview's question (CI's runs ask it here).
             options.remindersConnector = !everyPanel();
+            options.environment.insert(QStringLiteral("VENKAL_TEST_HOLD_INPUT_CANCELLED_FILE"), inputCancelledHold());
             const QString started = start(options);
             ASSERT_TRUE(started.isEmpty()) << started.toStdString();
             ASSERT_TRUE(session->activateVenkalWindow().isEmpty());

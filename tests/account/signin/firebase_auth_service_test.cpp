@@ -206,7 +206,8 @@ TEST(FirebaseAuthService, ARefreshedTokenGoesOutOnlyOnceTheKeyringHoldsItsPair)
     std::optional<qsizetype> writesWhenOut;
     auto due = [](AuthServiceFixture& fixture, std::optional<qsizetype>& writes,
                    auto count) -> QCoro::Task<FirebaseAuthService::TokenResult> {
-        auto token = co_await fixture.service->currentIDToken(false);
+        auto request = fixture.service->currentIDToken(false);
+        auto token = co_await std::move(request);
         writes = count(*fixture.secrets);
         co_return token;
     }(f, writesWhenOut, keyringWrites);

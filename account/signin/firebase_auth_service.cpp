@@ -330,7 +330,7 @@ void FirebaseAuthService::saveAgainIfTheKeyringRefused()
     }
 }
 
-void FirebaseAuthService::persistFallbackSession()
+QCoro::Task<> FirebaseAuthService::persistFallbackSession()
 {
     if (m_fallbackSession && m_fallbackIDToken && m_fallbackRefreshToken) {
         FirebaseFallbackSessionRecord record;
@@ -341,10 +341,10 @@ void FirebaseAuthService::persistFallbackSession()
         record.idToken = *m_fallbackIDToken;
         record.refreshToken = *m_fallbackRefreshToken;
         record.expiresAt = m_fallbackTokenExpiresAt;
-        m_fallbackSessionStore->save(record);
-    } else {
-        m_fallbackSessionStore->clear();
+        return m_fallbackSessionStore->save(record);
     }
+    m_fallbackSessionStore->clear();
+    return []() -> QCoro::Task<> { co_return; }();
 }
 
 void FirebaseAuthService::retireAnonymousPreparation()

@@ -195,6 +195,8 @@ signals:
     void refusedSessionEnded(const venkal::FirebaseAuthenticatedUser& account);
     // The same session, just before it ends: what still runs for it is the hub's to note.
     void refusedSessionEnding(const venkal::FirebaseAuthenticatedUser& account);
+    // A refresh of the fallback token ended (its pair saved, or no pair had).
+    void fallbackRefreshSettled();
 
 private:
     struct AnonymousFlight {
@@ -231,7 +233,8 @@ private:
     // Guest sign-in and tokens wait for it, so that a slow keyring never makes a new guest
     // in place of the stored account.
     QCoro::Task<> untilPersistedSessionRestored();
-    void persistFallbackSession();
+    // Ends once the keyring has answered the save (at once for a clear); callers need not wait.
+    QCoro::Task<> persistFallbackSession();
     // Saves the session again when its last answered save was refused and no write is out.
     void saveAgainIfTheKeyringRefused();
     void retireAnonymousPreparation();
@@ -247,7 +250,8 @@ private:
     static QCoro::Task<TokenResult> refreshFallbackToken(Self self, QString uid, CancellationToken cancel);
     void endRefusedFallbackSession(const QString& uid, const QString& code);
     static QCoro::Task<void> renewRefusedGuestSession(Self self);
-    void applyRefreshedFallbackPayload(const QString& idToken, const std::optional<QString>& refreshToken,
+    // Ends once the keyring has answered the refreshed pair's save.
+    QCoro::Task<> applyRefreshedFallbackPayload(const QString& idToken, const std::optional<QString>& refreshToken,
         const QString& expiresIn);
 
     // Guest sign-in.
@@ -303,6 +307,9 @@ private:
     bool m_sessionUnsaved = false;
     // The keyring's word came while a write of the session was out.
     bool m_lockWordWhileSaving = false;
+    // A refresh of the fallback token is under way, up to its pair's save: the next one waits
+    // for it (fallbackRefreshSettled), never presents a refresh token the keyring may not hold.
+    bool m_fallbackRefreshing = false;
     FirebaseTokenRequestCoordinator m_tokenRequests;
     std::shared_ptr<FirebaseFallbackSessionStore> m_fallbackSessionStore;
     IdentityBoundary m_identityBoundary;

@@ -9,8 +9,10 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QUrlQuery>
 
+#include <qcoro/qcorosignal.h>
 
 #include <limits>
 
@@ -264,6 +266,22 @@ QCoro::Task<FirebaseAuthService::TokenResult> FirebaseAuthService::fallbackToken
 QCoro::Task<FirebaseAuthService::TokenResult> FirebaseAuthService::refreshFallbackToken(
     Self self, QString uid, CancellationToken cancel)
 {
+    // One refresh at a time: a service that rotates refresh tokens retires the one presented
+    // once its successor is used, so a second refresh must present the successor only after the
+    // keyring holds it.
+    while (self && self->m_fallbackRefreshing) {
+        auto settled = qCoro(self.data(), &FirebaseAuthService::fallbackRefreshSettled);
+        co_await std::move(settled);
+    }
+    if (!self || cancel.isCancelled())
+        co_return Unexpected { Error::cancelled() };
+    self->m_fallbackRefreshing = true;
+    const auto settle = qScopeGuard([self] {
+        if (self) {
+            self->m_fallbackRefreshing = false;
+            emit self->fallbackRefreshSettled();
+        }
+    });
     if (!self->m_fallbackRefreshToken || self->m_fallbackRefreshToken->isEmpty())
         co_return Unexpected { Error::service(FirebaseAuthServiceError::plain(FirebaseAuthServiceError::Kind::notSignedIn)) };
     const auto key = self->firebaseAPIKey();
@@ -305,8 +323,13 @@ QCoro::Task<FirebaseAuthService::TokenResult> FirebaseAuthService::refreshFallba
     if (self->m_tokenRequests.rejectedTokens().contains(decoded->idToken))
         co_return Unexpected { Error::userAuthenticationRequired() };
 
-    self->applyRefreshedFallbackPayload(decoded->idToken, decoded->refreshToken, decoded->expiresIn);
-    co_return decoded->idToken;
+    // The pair is in the keyring before its ID token goes out: a kill after the token is used
+    // and before the keyring holds its refresh token would leave a retired one stored. Requests
+    // that need no new token take the pair from memory meanwhile, however slow the keyring.
+    auto storing = self->applyRefreshedFallbackPayload(decoded->idToken, decoded->refreshToken, decoded->expiresIn);
+    const QString idToken = decoded->idToken;
+    co_await std::move(storing);
+    co_return idToken;
 }
 
 void FirebaseAuthService::endRefusedFallbackSession(const QString& uid, const QString& code)
@@ -351,14 +374,14 @@ QCoro::Task<void> FirebaseAuthService::renewRefusedGuestSession(Self self)
     self->publishSessionChange(self->currentUser());
 }
 
-void FirebaseAuthService::applyRefreshedFallbackPayload(
+QCoro::Task<> FirebaseAuthService::applyRefreshedFallbackPayload(
     const QString& idToken, const std::optional<QString>& refreshToken, const QString& expiresIn)
 {
     m_fallbackIDToken = idToken;
     if (refreshToken && !refreshToken->isEmpty())
         m_fallbackRefreshToken = *refreshToken;
     m_fallbackTokenExpiresAt = now().addSecs(tokenLifetimeSeconds(expiresIn));
-    persistFallbackSession();
+    return persistFallbackSession();
 }
 
 }  // namespace venkal

@@ -441,9 +441,9 @@ void FirebaseFallbackSessionStore::setLockStateObserver(std::function<void()> ch
     m_state->secretBacking->setLockStateObserver(std::move(changed));
 }
 
-void FirebaseFallbackSessionStore::save(const FirebaseFallbackSessionRecord& record)
+QCoro::Task<> FirebaseFallbackSessionStore::save(const FirebaseFallbackSessionRecord& record)
 {
-    saveRecord(m_state, record);
+    return saveRecord(m_state, record);
 }
 
 void FirebaseFallbackSessionStore::setProblemObserver(ProblemObserver observer)

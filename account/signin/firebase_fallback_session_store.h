@@ -65,7 +65,9 @@ public:
     void allowUnlockPrompt();
     // Told whenever the keyring's lock state may have changed (SecretStore::setLockStateObserver).
     void setLockStateObserver(std::function<void()> changed);
-    void save(const FirebaseFallbackSessionRecord& record);
+    // Ends once the secret store has answered this save (and the metadata follows it); the save
+    // goes on whether or not the caller waits.
+    QCoro::Task<> save(const FirebaseFallbackSessionRecord& record);
     void clear();
     // Whether a save or clear still waits for the secret service.
     bool hasPendingWrites() const;

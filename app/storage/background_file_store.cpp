@@ -519,7 +519,7 @@ void BackgroundFileStore::writeRecordedChange(
     {
         std::lock_guard guard(m_lock);
         RecordState& state = recordOfLocked(key);
-        if (!(OwnedFiles::makePrivateFolder(m_directory) && state.record.append(set, unset)))
+        if (!(OwnedFiles::makePrivateFolder(m_directory) && state.record.append(set, unset, ChangeRecord::Applier::owner)))
             qCWarning(lcFileStore).noquote() << "The change record of" << fileName(key)
                                              << "could not be written; the document is written as usual";
     }
@@ -586,6 +586,10 @@ std::optional<QByteArray> BackgroundFileStore::applyRecord(
     }
     RecordState kept { ChangeRecord(recordURL(key)), std::nullopt };
     const ChangeRecord::Applied applied = kept.record.applyTo(patched, heldThrough);
+    // Its owner's lines, for a document that is not there yet (its first write cut short): the
+    // owner replays them itself (replayRecord()), and the record stays for it.
+    if (applied.owners)
+        return std::nullopt;
     if (applied.damaged > 0)
         qCWarning(lcFileStore).noquote() << applied.damaged << "damaged lines of the change record of" << fileName(key)
                                          << "were left out";

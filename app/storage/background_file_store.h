@@ -191,6 +191,8 @@ public:
     // write() and writeSoon() of a document that is not an object of members (History's list
     // of entries), whose change the caller describes in the line's own terms (`set` and `unset`
     // members it names itself); the line is kept and dropped as writeRecorded() keeps its own.
+    // read() never applies such a record, also when no document stands under the key yet: the
+    // caller replays it (replayRecord()).
     void writeRecordedChange(EncodeOperation encode, const QString& key, const QJsonObject& set, const QJsonArray& unset);
     // For such a document, once read: the change record a stop left beside it, handed to
     // `apply` line by line, which read() does not apply itself. The lines are then held until the

@@ -370,6 +370,12 @@ bool ExpressionHistoryStore::settleRead(
     }
     if (!read.bytes) {
         m_protected.set(storageKey, false);
+        // A first History whose write a stop cut short: its record may still hold cards shown on
+        // (and deletes of) its entries, which come back from their deliveries' records.
+        m_known = {};
+        m_known.storageKey = storageKey;
+        QList<ExpressionHistoryEntry> none;
+        applyRecordedChanges(none, {});
         m_known = {};
         out = {};
         return true;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -37,10 +38,15 @@ bool appendLine(const QString& path, const QByteArray& line)
     return written;
 }
 
+// The member of a line its document's owner applies; absent from the store's own lines and
+// from every line of an older build.
+const QString appliedByOwner = QStringLiteral("owner");
+
 struct ParsedLine {
     QJsonObject set;
     QJsonArray unset;
     QString mark;
+    bool owners = false;
 };
 
 // A line's members; nothing for a damaged line.
@@ -54,7 +60,8 @@ std::optional<ParsedLine> parseLine(const QByteArray& line)
     for (const QJsonValue& member : unset.toArray())
         if (!member.isString())
             return std::nullopt;
-    return ParsedLine { set.toObject(), unset.toArray(), record.value(QStringLiteral("mark")).toString() };
+    return ParsedLine { set.toObject(), unset.toArray(), record.value(QStringLiteral("mark")).toString(),
+        record.value(appliedByOwner).toBool() };
 }
 
 } // namespace
@@ -65,13 +72,13 @@ ChangeRecord::ChangeRecord(QString path)
 {
 }
 
-bool ChangeRecord::append(const QJsonObject& set, const QJsonArray& unset)
+bool ChangeRecord::append(const QJsonObject& set, const QJsonArray& unset, Applier applier)
 {
     const QString mark = m_run + QLatin1Char(':') + QString::number(m_lastLine + 1);
-    const QByteArray line = QJsonDocument(QJsonObject { { QStringLiteral("set"), set }, { QStringLiteral("unset"), unset },
-                                              { QStringLiteral("mark"), mark } })
-                                .toJson(QJsonDocument::Compact)
-        + '\n';
+    QJsonObject members { { QStringLiteral("set"), set }, { QStringLiteral("unset"), unset }, { QStringLiteral("mark"), mark } };
+    if (applier == Applier::owner)
+        members.insert(appliedByOwner, true);
+    const QByteArray line = QJsonDocument(members).toJson(QJsonDocument::Compact) + '\n';
     if (!appendLine(m_path, line))
         return false;
     m_lines.append({ ++m_lastLine, line, mark });
@@ -95,17 +102,22 @@ bool ChangeRecord::dropThrough(quint64 held)
 
 ChangeRecord::Applied ChangeRecord::applyTo(QJsonObject& document, const QString& heldThrough)
 {
-    return replay(
+    return replayLines(
         [&document](const QJsonObject& set, const QJsonArray& unset) {
             for (const QJsonValue& member : unset)
                 document.remove(member.toString());
             for (auto it = set.constBegin(); it != set.constEnd(); ++it)
                 document.insert(it.key(), it.value());
         },
-        heldThrough);
+        heldThrough, true);
 }
 
 ChangeRecord::Applied ChangeRecord::replay(const LineApplier& apply, const QString& heldThrough)
+{
+    return replayLines(apply, heldThrough, false);
+}
+
+ChangeRecord::Applied ChangeRecord::replayLines(const LineApplier& apply, const QString& heldThrough, bool leaveOwners)
 {
     Applied applied;
     const OwnedFiles::Document record = OwnedFiles::read(m_path);
@@ -121,6 +133,10 @@ ChangeRecord::Applied ChangeRecord::replay(const LineApplier& apply, const QStri
             continue;
         }
         lines.append({ std::move(*members), line });
+    }
+    if (leaveOwners && std::any_of(lines.cbegin(), lines.cend(), [](const auto& line) { return line.first.owners; })) {
+        applied.owners = true;
+        return applied;
     }
     // The lines up to the one the document names are in it already.
     qsizetype held = -1;

@@ -38,9 +38,14 @@ public:
     QString lastMark() const { return m_lines.isEmpty() ? QString() : m_lines.constLast().mark; }
     bool hasLines() const { return !m_lines.isEmpty(); }
 
+    // Who applies a line at a start: the store that reads the document (an object of members),
+    // or the document's owner, whose document is of another form (a list it decodes itself).
+    enum class Applier { store, owner };
+
     // Appends one line (O_APPEND, O_NOFOLLOW, 0600; a torn last line is ended first); the
-    // folder must exist. False, and nothing kept, when it could not be written.
-    bool append(const QJsonObject& set, const QJsonArray& unset);
+    // folder must exist. False, and nothing kept, when it could not be written. A line its
+    // owner applies says so, and applyTo() leaves a record that holds one to its owner.
+    bool append(const QJsonObject& set, const QJsonArray& unset, Applier applier = Applier::store);
     // After a document that holds the lines up to `held` was written: those lines go; the file
     // goes with the last of them, else it keeps only the later lines.
     bool dropThrough(quint64 held);
@@ -48,10 +53,13 @@ public:
     struct Applied {
         int lines = 0;
         int damaged = 0;
+        // applyTo(): the record holds lines its owner applies, and nothing was applied or kept.
+        bool owners = false;
     };
     // The record as a start finds it applied to the document read: its sound lines, in order,
     // are kept as this record's (they wait for the document's next write); with `heldThrough`,
-    // as replay() takes it.
+    // as replay() takes it. A record with a line its owner applies is neither applied nor kept
+    // (`owners`): patched as members, its owner's document would become one it cannot read.
     Applied applyTo(QJsonObject& document, const QString& heldThrough = {});
     // The same for a document that is not kept as JSON: each sound line is handed over, in order.
     // With `heldThrough`, the mark a document names, the lines up to the one of that mark are
@@ -62,6 +70,8 @@ public:
     void discard();
 
 private:
+    Applied replayLines(const LineApplier& apply, const QString& heldThrough, bool leaveOwners);
+
     struct Line {
         quint64 number = 0;
         QByteArray text;

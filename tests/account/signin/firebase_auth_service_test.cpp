@@ -1,5 +1,6 @@
 #include "tests/account/account_log_capture.h"
 #include "tests/account/firebase_auth_service_fixture.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -181,6 +182,52 @@ TEST(FirebaseAuthService, TenConcurrentRequestsForADueTokenMakeOneRefresh)
     }
     EXPECT_EQ(f.server.requestCount(FakeIdentityServer::tokenPath), 1);
     EXPECT_EQ(std::count(tokens.begin(), tokens.end(), f.server.lastIDToken()), 10);
+}
+
+// A service that rotates refresh tokens retires the one the keyring holds once its successor is
+// used: the refreshed pair is in the keyring before the new ID token goes out, and a forced
+// request meanwhile waits for that refresh instead of refreshing with a token not stored yet. A
+// request that needs no new token is not held by the slow keyring.
+TEST(FirebaseAuthService, ARefreshedTokenGoesOutOnlyOnceTheKeyringHoldsItsPair)
+{
+    AuthServiceFixture f;
+    f.start();
+    f.signInGuest();
+    f.server.rotatesRefreshTokens = true;
+    const std::optional<QString> signedUp = f.service->fallbackRefreshToken();
+    f.clock = f.clock.addSecs(3600);
+    const auto keyringWrites = [](const InMemorySecretStore& secrets) {
+        return secrets.operations().filter(QStringLiteral("write")).size();
+    };
+    const qsizetype writesBefore = keyringWrites(*f.secrets);
+    f.secrets->holdAnswers();
+    // What the keyring had written when the refreshed token came out (the coroutine's parameters,
+    // not a lambda's captures, outlive its first suspension).
+    std::optional<qsizetype> writesWhenOut;
+    auto due = [](AuthServiceFixture& fixture, std::optional<qsizetype>& writes,
+                   auto count) -> QCoro::Task<FirebaseAuthService::TokenResult> {
+        auto request = fixture.service->currentIDToken(false);
+        auto token = co_await std::move(request);
+        writes = count(*fixture.secrets);
+        co_return token;
+    }(f, writesWhenOut, keyringWrites);
+    ASSERT_TRUE(testing::waitUntil([&] { return f.service->fallbackRefreshToken() != signedUp && f.secrets->heldCount() > 0; },
+        "the refreshed pair's save asked of the keyring"));
+    const auto unforced = f.token(false);
+    ASSERT_TRUE(unforced.hasValue());
+    EXPECT_EQ(unforced.value(), f.server.lastIDToken()) << "a request that needs no new token waited for the keyring";
+    auto forced = f.service->currentIDToken(true);
+
+    f.secrets->releaseAnswers();
+    const auto refreshed = resultOf(due);
+    ASSERT_TRUE(refreshed.hasValue());
+    EXPECT_EQ(writesWhenOut, writesBefore + 1) << "the new token went out before the keyring held its refresh token";
+    EXPECT_EQ(refreshed.value(), f.server.lastIDToken());
+    const auto joined = resultOf(forced);
+    ASSERT_TRUE(joined.hasValue());
+    EXPECT_EQ(joined.value(), refreshed.value());
+    EXPECT_EQ(f.server.requestCount(FakeIdentityServer::tokenPath), 1) << "a second refresh was started with an unstored token";
+    EXPECT_EQ(testing::resultOf(f.store->load())->refreshToken, f.service->fallbackRefreshToken());
 }
 
 TEST(FirebaseAuthService, RefreshRepliesAreReadAsTheServiceSendsThem)

@@ -14,7 +14,9 @@
 #include "tests/support/files/file_permissions.h"
 #include "tests/support/runner/test_wait.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -571,6 +573,66 @@ TEST_F(OneActionSavesTest, AnEntryDeletedBeforeItsOwnWriteIsNotPutBackByItsDeliv
     EXPECT_FALSE(restarted.takeRecordedRemoval(delivered.id)) << "the delete was handed over twice";
     EXPECT_FALSE(restarted.takeRecordedRemoval(history.constFirst().id)) << "an entry still listed read as deleted";
     held.release();
+}
+
+// A new profile's first History entry, its card shown or the entry deleted, and a kill before
+// History was ever written: the next start finds no document, only the record. The record is
+// History's to replay, never patched into a document of members that History cannot read (told
+// as damaged, kept aside, the card or delete gone): the card goes onto the entry when its
+// delivery puts it back, the delete keeps it out.
+TEST_F(OneActionSavesTest, AFirstHistoryKilledBeforeItsWriteKeepsItsEntrysCardOrDelete)
+{
+    struct Case {
+        const char* name;
+        bool deleted;
+    };
+    for (const Case& change : { Case { "its card shown", false }, Case { "the entry deleted", true } }) {
+        SCOPED_TRACE(change.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const auto killed = filesIn(folder);
+        ExpressionHistoryStore before(m_defaults, killed);
+        const QString key = before.storage().currentStorageKey(ExpressionHistoryStore::storageKey());
+        QList<ExpressionHistoryEntry> history = before.load();
+        ASSERT_TRUE(history.isEmpty());
+        const ExpressionHistoryEntry delivered = historyEntry("first-entry-text", 30);
+        testing::HeldWriter held(*killed);
+        history.prepend(delivered);
+        before.save(history);
+        if (change.deleted)
+            history.clear();
+        else
+            history[0].learningCard = cardOutcome(LearningCardStatus::empty, 21);
+        before.save(history);
+        ASSERT_FALSE(QFile::exists(killed->fileURL(key))) << "the held writer wrote after all";
+
+        const auto next = filesIn(folder);
+        ExpressionHistoryStore restarted(m_defaults, next);
+        EXPECT_TRUE(restarted.load().isEmpty());
+        EXPECT_EQ(QDir(folder.filePath("Store")).entryList(QDir::Files), QStringList { QFileInfo(next->recordURL(key)).fileName() })
+            << "the record was read as History's document";
+        ExpressionHistoryEntry recovered = delivered;
+        if (change.deleted) {
+            EXPECT_TRUE(restarted.takeRecordedRemoval(delivered.id)) << "the delivery would put the deleted entry back";
+            EXPECT_FALSE(restarted.takeRecordedLearning(recovered));
+        } else {
+            ASSERT_TRUE(restarted.takeRecordedLearning(recovered)) << "the card the window showed is lost";
+            EXPECT_EQ(recovered.learningCard, history[0].learningCard);
+            EXPECT_FALSE(restarted.takeRecordedRemoval(delivered.id)) << "the entry with its card read as deleted";
+        }
+        const QList<ExpressionHistoryEntry> restored
+            = change.deleted ? QList<ExpressionHistoryEntry> {} : QList<ExpressionHistoryEntry> { recovered };
+        restarted.save(restored);
+        ASSERT_TRUE(next->writeNow(key)) << "the start's History was not written";
+        EXPECT_FALSE(QFile::exists(next->recordURL(key))) << "the record outlived the document that holds it";
+        const QList<ExpressionHistoryEntry> written = ExpressionHistoryStore(m_defaults, filesIn(folder)).load();
+        ASSERT_EQ(written.size(), restored.size());
+        if (!written.isEmpty()) {
+            EXPECT_EQ(written.constFirst().id, delivered.id);
+            EXPECT_EQ(written.constFirst().learningCard, history[0].learningCard) << "the card was not written with its entry";
+        }
+        held.release();
+    }
 }
 
 } // namespace

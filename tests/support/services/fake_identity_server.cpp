@@ -314,10 +314,21 @@ QByteArray FakeIdentityServer::normalAnswer(const Request& request, int& status)
             return errorBody(400, QStringLiteral("INVALID_REFRESH_TOKEN"), QStringLiteral("INVALID_ARGUMENT"));
         }
         const QString uid = m_uidByRefreshToken.value(refreshToken);
+        // The first use of a token handed out in place of another retires that one: until then a
+        // client that never got (or never kept) the new one still refreshes with the old.
+        if (const auto replaced = m_replacedRefreshToken.find(refreshToken); replaced != m_replacedRefreshToken.end()) {
+            m_uidByRefreshToken.remove(*replaced);
+            m_replacedRefreshToken.erase(replaced);
+        }
         QString nextRefresh = refreshToken;
-        if (rotatedRefreshToken) {
+        if (rotatedRefreshToken)
             nextRefresh = *rotatedRefreshToken;
+        else if (rotatesRefreshTokens)
+            nextRefresh = QStringLiteral("refresh-rotated-%1").arg(++m_counter);
+        if (!refreshOmitsRefreshToken && !nextRefresh.isEmpty() && nextRefresh != refreshToken) {
             m_uidByRefreshToken.insert(nextRefresh, uid);
+            m_replacedRefreshToken.insert(nextRefresh, refreshToken);
+            emit refreshTokenRotated(nextRefresh);
         }
         const QString idToken = QString::fromUtf8(newIDToken(uid));
         QJsonObject reply { { QStringLiteral("access_token"), idToken }, { QStringLiteral("expires_in"), expiresIn },

@@ -69,7 +69,12 @@ public:
     std::optional<QString> refreshUserID;              // "user_id" of refresh replies; the account's uid when unset
     bool refreshOmitsUserID = false;
     bool repeatIDToken = false;                        // refresh hands out the token it handed out last
-    std::optional<QString> rotatedRefreshToken;        // "refresh_token" of refresh replies; a new one when unset
+    std::optional<QString> rotatedRefreshToken;        // "refresh_token" of refresh replies; the one presented when unset
+    // Each refresh hands out a refresh token of its own (unless rotatedRefreshToken names one), as an
+    // identity service that rotates them does. A refresh token handed out in place of the one
+    // presented retires that one once it is first presented itself: the old one is refused from
+    // then on ("INVALID_REFRESH_TOKEN").
+    bool rotatesRefreshTokens = false;
     bool refreshOmitsRefreshToken = false;
 
     // Provider sign-in: the account a provider's ID token stands for ("id_token" of the form
@@ -103,6 +108,9 @@ public:
 
 signals:
     void requestReceived(const QString& path);
+    // A refresh handed out `token` in place of the one it was given, which is refused once `token`
+    // is first presented.
+    void refreshTokenRotated(const QString& token);
 
 private:
     struct Connection {
@@ -126,6 +134,8 @@ private:
     int m_counter = 0;
     QString m_lastIDToken;
     QHash<QString, QString> m_uidByRefreshToken;
+    // A refresh token handed out, and the one it replaces until it is first presented.
+    QHash<QString, QString> m_replacedRefreshToken;
     QHash<QString, QString> m_uidByIDToken;
     QList<Request> m_requests;
 };

@@ -1377,6 +1377,14 @@ void setHubVoiceInstructionRoute(AppState& hub, HubVoiceInstructionRoute route)
     new HubVoiceInstructionRouteHolder(hub, std::move(route));
 }
 
+void tellHubVoiceInstructionRecordingCancelled(AppState& hub, const QUuid& agentID)
+{
+    const auto* holder = hub.findChild<const HubVoiceInstructionRouteHolder*>(
+        QLatin1String(kHubVoiceInstructionRouteObjectName), Qt::FindDirectChildrenOnly);
+    if (holder && holder->route.recordingCancelled)
+        holder->route.recordingCancelled(agentID);
+}
+
 void cancelHubExpressionWriteback(AppState& hub, const QUuid& sessionID, quint64 generation)
 {
     if (HubVoicePipelineHolder* holder = findHubVoicePipeline(hub)) {

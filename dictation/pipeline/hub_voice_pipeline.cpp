@@ -382,6 +382,11 @@ public:
         if (const HubVoiceInstructionRoute* route = voiceInstructionRoute(); route && route->resetRecordingState)
             route->resetRecordingState();
     }
+    void tellSmartProcessingVoiceCommandFailure(const QString& message) override
+    {
+        if (const HubVoiceInstructionRoute* route = voiceInstructionRoute(); route && route->failed)
+            route->failed(message);
+    }
     QCoro::Task<std::optional<VoiceRouteError>> processSmartProcessingVoiceCommandRecording(QString filePath,
         RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration,
         std::optional<AudioProcessingDuration> audioProcessingDuration) override

@@ -41,6 +41,8 @@ struct HubVoiceInstructionRoute {
     // The instruction's recording was cancelled (Escape, the panel's own cancel) before it
     // was processed: the panel is the person's again.
     std::function<void(const QUuid& agentID)> recordingCancelled;
+    // The instruction failed after it was recorded, for this reason (told in its own HUD).
+    std::function<void(const QString& message)> failed;
     std::function<QCoro::Task<std::optional<VoiceRouteError>>(RecordingSession session, QDateTime pipelineStartedAt,
         double recordingDuration, std::optional<AudioProcessingDuration> audioProcessingDuration, Transcriber transcribe)>
         process;

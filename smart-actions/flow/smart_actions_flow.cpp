@@ -121,6 +121,10 @@ void SmartActionsFlow::attach(AppState& hub)
         if (self)
             self->presentVoiceInstructionCancelled(agentID);
     };
+    route.failed = [self](const QString& message) {
+        if (self)
+            self->keepVoiceInstructionFailure(message);
+    };
     route.process = [self](RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration,
                         std::optional<AudioProcessingDuration> audioProcessingDuration,
                         HubVoiceInstructionRoute::Transcriber transcribe) -> QCoro::Task<std::optional<VoiceRouteError>> {

@@ -298,6 +298,7 @@ private:
     void finishVoiceInstruction();
     bool cancelVoiceInstructionRecordingViaEscape(const SmartTranslateDraftState& draft);
     void presentVoiceInstructionCancelled(const QUuid& agentID);
+    void keepVoiceInstructionFailure(const QString& message);
     void recordBuiltInRun(const BuiltInRun& run, const QString& finalText, const QDateTime& startedAt,
         const QUuid& runID, const std::optional<QString>& accountNamespace);
 

@@ -176,6 +176,16 @@ void SmartActionsFlow::presentVoiceInstructionCancelled(const QUuid& agentID)
     presentSmartTranslateDraftHUD(true, std::nullopt, cancelled);
 }
 
+void SmartActionsFlow::keepVoiceInstructionFailure(const QString& message)
+{
+    // The failure's own HUD has the panel's place now; the draft, shown again, says it too.
+    std::optional<SmartTranslateDraftState> draft = m_hub ? m_hub->panels().smartTranslateDraft() : std::nullopt;
+    if (!draft || draft->isInVoiceInstructionFlow())
+        return;
+    draft->warningMessage = message;
+    m_hub->panels().setSmartTranslateDraft(draft);
+}
+
 bool SmartActionsFlow::isVoiceInstructionSession(const RecordingSession& session) const
 {
     if (!m_hub || !session.operation.isVoiceWorkflow() || !session.agentID)

@@ -132,8 +132,17 @@ protected:
         for (const AccessibleTree::Node& node : tree->findNamed(*venkal, [](const QString&) { return true; })) {
             if (const std::optional<QString> held = tree->text(node); held && held->contains(text))
                 return true;
+            if (tree->name(node).contains(text) || tree->description(node).contains(text))
+                return true;
         }
         return false;
+    }
+    QString panelTexts()
+    {
+        QStringList texts;
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, [](const QString&) { return true; }))
+            texts << tree->name(node) + QLatin1Char('|') + tree->text(node).value_or(QString());
+        return texts.join(QLatin1Char('\n'));
     }
 
     // The panel's voice button pressed over content typed into the panel, the recording begun.
@@ -951,6 +960,7 @@ TEST_F(SmartActionsEndToEnd, ASpokenInstructionThatFailsLeavesTheTypedContentFor
     ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
     EXPECT_TRUE(waitUntil([&] { return panelShowsText(content); }, "the panel back with the typed content"))
         << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(panelShowsText(QStringLiteral("try again"))) << "the panel says nothing of what failed: " << panelTexts().toStdString();
     EXPECT_EQ(session->venkal().output().count("smart_translate_draft_open"), opened) << "a new, empty draft opened";
     EXPECT_FALSE(session->backend().output().contains("voice_workflow_plan body")) << "the press ran an action on the draft";
 }

@@ -145,6 +145,17 @@ protected:
         return texts.join(QLatin1Char('\n'));
     }
 
+    // The clip spoken through the panel's voice button, Return (the panel's submit key) ending
+    // the recording.
+    void speakThroughThePanel(const SpokenClip& clip)
+    {
+        const QString speak = session->speakBetween(
+            [&] { return press(QStringLiteral("Speak an action instruction"), "the panel's voice button") ? qint64(1) : qint64(-1); },
+            [&] { return session->venkal().output().contains("voice_capture_start"); },
+            [&] { return session->pressKey(QStringLiteral("Return")); }, clip);
+        ASSERT_TRUE(speak.isEmpty()) << speak.toStdString();
+    }
+
     // The panel's voice button pressed over content typed into the panel, the recording begun.
     void startSpeakingOverTypedContent(const QString& content)
     {
@@ -825,13 +836,7 @@ TEST_F(SmartActionsEndToEnd, ASpokenInstructionOnThePanelsContentIsPlannedReview
     // into it.
     const QString selection = QStringLiteral("Budget review moved to Friday; Ana owns the slides");
     ASSERT_NO_FATAL_FAILURE(typeIntoEmptyPanel(selection));
-    const QString speak = session->speakBetween(
-        [&] { return press(QStringLiteral("Speak an action instruction"), "the panel's voice button") ? qint64(1) : qint64(-1); },
-        [&] { return session->venkal().output().contains("voice_capture_start"); },
-        // Return, the panel's submit key, ends a spoken instruction that is recording.
-        [&] { return session->pressKey(QStringLiteral("Return")); },
-        clip);
-    ASSERT_TRUE(speak.isEmpty()) << speak.toStdString();
+    ASSERT_NO_FATAL_FAILURE(speakThroughThePanel(clip));
 
     // Planned at the backend from the instruction and the selection, then shown for review.
     ASSERT_TRUE(waitUntil([&] { return session->backend().output().contains("voice_workflow_plan body plan:content_actions"); },
@@ -874,11 +879,7 @@ TEST_F(SmartActionsEndToEnd, ASpokenInstructionKeptAfterAFailureIsSentAgainAfter
     const QString selection = QStringLiteral("Budget review moved to Friday; Ana owns the slides");
     ASSERT_NO_FATAL_FAILURE(typeIntoEmptyPanel(selection));
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("drop")));
-    const QString speak = session->speakBetween(
-        [&] { return press(QStringLiteral("Speak an action instruction"), "the panel's voice button") ? qint64(1) : qint64(-1); },
-        [&] { return session->venkal().output().contains("voice_capture_start"); },
-        [&] { return session->pressKey(QStringLiteral("Return")); }, clip);
-    ASSERT_TRUE(speak.isEmpty()) << speak.toStdString();
+    ASSERT_NO_FATAL_FAILURE(speakThroughThePanel(clip));
     ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
         << session->venkal().output().right(4000).toStdString();
 
@@ -947,11 +948,7 @@ TEST_F(SmartActionsEndToEnd, ASpokenInstructionThatFailsLeavesTheTypedContentFor
     ASSERT_NO_FATAL_FAILURE(typeIntoEmptyPanel(content));
     ASSERT_TRUE(waitUntil([&] { return panelShowsText(content); }, "the typed content in the panel"));
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("error_json")));
-    const QString speak = session->speakBetween(
-        [&] { return press(QStringLiteral("Speak an action instruction"), "the panel's voice button") ? qint64(1) : qint64(-1); },
-        [&] { return session->venkal().output().contains("voice_capture_start"); },
-        [&] { return session->pressKey(QStringLiteral("Return")); }, clip);
-    ASSERT_TRUE(speak.isEmpty()) << speak.toStdString();
+    ASSERT_NO_FATAL_FAILURE(speakThroughThePanel(clip));
     ASSERT_TRUE(session->venkal().waitForOutput("operation=\"voice_workflow\" result=\"failure\""))
         << session->venkal().output().right(4000).toStdString();
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));

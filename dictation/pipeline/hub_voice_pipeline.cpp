@@ -382,6 +382,11 @@ public:
         if (const HubVoiceInstructionRoute* route = voiceInstructionRoute(); route && route->resetRecordingState)
             route->resetRecordingState();
     }
+    void tellSmartProcessingVoiceCommandFailure(const QString& message) override
+    {
+        if (const HubVoiceInstructionRoute* route = voiceInstructionRoute(); route && route->failed)
+            route->failed(message);
+    }
     QCoro::Task<std::optional<VoiceRouteError>> processSmartProcessingVoiceCommandRecording(QString filePath,
         RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration,
         std::optional<AudioProcessingDuration> audioProcessingDuration) override
@@ -1375,6 +1380,14 @@ void setHubVoiceInstructionRoute(AppState& hub, HubVoiceInstructionRoute route)
         return;
     }
     new HubVoiceInstructionRouteHolder(hub, std::move(route));
+}
+
+void tellHubVoiceInstructionRecordingCancelled(AppState& hub, const QUuid& agentID)
+{
+    const auto* holder = hub.findChild<const HubVoiceInstructionRouteHolder*>(
+        QLatin1String(kHubVoiceInstructionRouteObjectName), Qt::FindDirectChildrenOnly);
+    if (holder && holder->route.recordingCancelled)
+        holder->route.recordingCancelled(agentID);
 }
 
 void cancelHubExpressionWriteback(AppState& hub, const QUuid& sessionID, quint64 generation)

@@ -38,12 +38,19 @@ struct HubVoiceInstructionRoute {
     std::function<std::optional<VoiceInstructionContent>(const RecordingSession& session)> content;
     std::function<void(const QUuid& agentID)> presentProcessing;
     std::function<void()> resetRecordingState;
+    // The instruction's recording was cancelled (Escape, the panel's own cancel) before it
+    // was processed: the panel is the person's again.
+    std::function<void(const QUuid& agentID)> recordingCancelled;
+    // The instruction failed after it was recorded, for this reason (told in its own HUD).
+    std::function<void(const QString& message)> failed;
     std::function<QCoro::Task<std::optional<VoiceRouteError>>(RecordingSession session, QDateTime pipelineStartedAt,
         double recordingDuration, std::optional<AudioProcessingDuration> audioProcessingDuration, Transcriber transcribe)>
         process;
 };
 // The hub's one route; a later call replaces it.
 void setHubVoiceInstructionRoute(AppState& hub, HubVoiceInstructionRoute route);
+// Tells the route that the recording of an instruction of that assistant was cancelled.
+void tellHubVoiceInstructionRecordingCancelled(AppState& hub, const QUuid& agentID);
 
 // The dictation pipeline on the application's hub: the body of the single tracked
 // processing task that recording control starts when a recording stops. The hub's

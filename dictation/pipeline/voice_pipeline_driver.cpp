@@ -551,8 +551,10 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
         ? localized(language, QStringLiteral("等待密钥环"), QStringLiteral("Waiting for the keyring"))
         : failureTitle(error, language);
     if (presents()) {
-        if (host.isSmartProcessingVoiceCommandSession(session))
+        if (host.isSmartProcessingVoiceCommandSession(session)) {
             host.resetSmartProcessingVoiceCommandRecordingState();
+            host.tellSmartProcessingVoiceCommandFailure(message);
+        }
         host.setFailureFeedback(session, message, silentAudio);
         host.setStatusMessage(message);
         host.recordAppError(title, message, QStringLiteral("voice_input"), context, localContext, serviceError);

@@ -141,6 +141,8 @@ public:
     }
     virtual void presentSmartProcessingVoiceCommandProcessingHUD(const QUuid& agentID) { Q_UNUSED(agentID); }
     virtual void resetSmartProcessingVoiceCommandRecordingState() { }
+    // The command failed after it was recorded: its panel, shown again, says why.
+    virtual void tellSmartProcessingVoiceCommandFailure(const QString& message) { Q_UNUSED(message); }
 
     // --- Recorder and audio ----------------------------------------------------------------
     // The recorded file's path; none when nothing was captured.

@@ -167,6 +167,8 @@ void RecordingControlService::endRecording(bool keepsTake)
     recording.setLastCorrectedTranscript(QString());
     recording.setLastOutput(QString());
     presentInputCancelledHUD(id ? std::optional(inputCancelledLifecycleID(*id)) : std::nullopt);
+    if (ended && ended->operation.isVoiceWorkflow() && ended->agentID)
+        tellHubVoiceInstructionRecordingCancelled(*m_hub, *ended->agentID);
 }
 
 void RecordingControlService::cancelResultTimeWritebackIfNeeded(const std::optional<QUuid>& sessionID, quint64 generation)

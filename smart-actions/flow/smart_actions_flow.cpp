@@ -117,6 +117,14 @@ void SmartActionsFlow::attach(AppState& hub)
         if (self)
             self->resetSmartProcessingVoiceCommandRecordingState(true);
     };
+    route.recordingCancelled = [self](const QUuid& agentID) {
+        if (self)
+            self->presentVoiceInstructionCancelled(agentID);
+    };
+    route.failed = [self](const QString& message) {
+        if (self)
+            self->keepVoiceInstructionFailure(message);
+    };
     route.process = [self](RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration,
                         std::optional<AudioProcessingDuration> audioProcessingDuration,
                         HubVoiceInstructionRoute::Transcriber transcribe) -> QCoro::Task<std::optional<VoiceRouteError>> {
@@ -288,10 +296,19 @@ QCoro::Task<void> SmartActionsFlow::toggle(ExpressionAgent agent, std::optional<
 
     // 10. The same assistant's second press runs what its panel has selected, while the panel
     // shows it. A draft whose panel another HUD took away is no longer in front of the person:
-    // it is closed, and this press opens a new one. (The panel's own file dialog hides it too:
-    // that draft is still the person's.)
-    if (panels.smartTranslateDraft() && !draftOnScreen && !panels.isSmartProcessingFilePickerPresented())
+    // this press runs nothing on it. What they typed there is theirs, whatever took the panel
+    // (a failed instruction's HUD, a failed start's): the press brings it back as they left it.
+    // A draft of a selection is closed, and this press opens a new one on what is selected now.
+    // (The panel's own file dialog hides it too: that draft is still the person's.)
+    if (panels.smartTranslateDraft() && !draftOnScreen && !panels.isSmartProcessingFilePickerPresented()) {
+        const SmartTranslateDraftState& hidden = *panels.smartTranslateDraft();
+        if (hidden.agentID == agent.id && hidden.textSource == AgentDraftTextSource::manual
+            && !hidden.sourceText.trimmed().isEmpty() && !hidden.isInVoiceInstructionFlow()) {
+            presentSmartTranslateDraftHUD(hidden.warningMessage.has_value(), std::nullopt, hidden.warningMessage);
+            co_return;
+        }
         dismissSmartTranslateDraft(true);
+    }
     if (panels.smartTranslateDraft() && panels.smartTranslateDraft()->agentID == agent.id) {
         QCoro::Task<void> submitting = submitSelectedContentAction(agent);
         co_await std::move(submitting);

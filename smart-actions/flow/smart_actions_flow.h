@@ -296,6 +296,9 @@ private:
     // Unless the cast is the draft's action, the draft goes; the panel stays when planning left
     // a review in it.
     void finishVoiceInstruction();
+    bool cancelVoiceInstructionRecordingViaEscape(const SmartTranslateDraftState& draft);
+    void presentVoiceInstructionCancelled(const QUuid& agentID);
+    void keepVoiceInstructionFailure(const QString& message);
     void recordBuiltInRun(const BuiltInRun& run, const QString& finalText, const QDateTime& startedAt,
         const QUuid& runID, const std::optional<QString>& accountNamespace);
 
@@ -315,6 +318,7 @@ private:
     int m_openingsInFlight = 0;
     // A spoken instruction's recording is being admitted and started.
     bool m_startingVoiceInstruction = false;
+    bool m_voiceInstructionStartEscaped = false;
 };
 
 } // namespace venkal

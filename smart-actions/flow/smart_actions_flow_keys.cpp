@@ -105,7 +105,7 @@ bool SmartActionsFlow::handleSubmitKey(Key key, const QUuid& agentID)
     case Key::escape:
         if (draft->expandedActionID)
             collapseSmartActionExpansion();
-        else
+        else if (!cancelVoiceInstructionRecordingViaEscape(*draft))
             dismissSmartTranslateDraft(false);
         return true;
     case Key::left:

@@ -23,6 +23,8 @@
 #include "smart-actions/panel/smart_processing_hud_phase.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 
+#include <utility>
+
 namespace venkal {
 
 namespace draft_ops = smart_actions_draft;
@@ -98,6 +100,7 @@ QCoro::Task<void> SmartActionsFlow::startSmartProcessingVoiceCommand(ExpressionA
     presentSmartTranslateDraftHUD(false, std::nullopt, std::nullopt);
 
     m_startingVoiceInstruction = true;
+    m_voiceInstructionStartEscaped = false;
     QCoro::Task<void> starting = m_dependencies.recordingControl->startAdmittedRecording(
         VoiceCaptureOperation::voiceWorkflow(), agent.id, std::nullopt, std::nullopt, VoiceCaptureInvocation::other);
     co_await std::move(starting);
@@ -106,6 +109,11 @@ QCoro::Task<void> SmartActionsFlow::startSmartProcessingVoiceCommand(ExpressionA
     m_startingVoiceInstruction = false;
     const std::optional<SmartTranslateDraftState>& after = m_hub->panels().smartTranslateDraft();
     if (!after) {
+        cancelSmartProcessingVoiceCommandRecordingIfStarted(agent.id);
+        co_return;
+    }
+    // An Escape pressed before the start reached the recorder ends the recording it began.
+    if (std::exchange(m_voiceInstructionStartEscaped, false) && m_hub->isRecording()) {
         cancelSmartProcessingVoiceCommandRecordingIfStarted(agent.id);
         co_return;
     }
@@ -129,6 +137,53 @@ QCoro::Task<void> SmartActionsFlow::startSmartProcessingVoiceCommand(ExpressionA
         co_return;
     }
     cancelSmartProcessingVoiceCommandRecordingIfStarted(agent.id);
+}
+
+bool SmartActionsFlow::cancelVoiceInstructionRecordingViaEscape(const SmartTranslateDraftState& draft)
+{
+    // The Escape that ends the spoken instruction's recording is for that recording alone: the
+    // content the instruction was about stays on the panel, which a second Escape closes.
+    if (!m_hub || !draft.isInVoiceInstructionFlow() || !m_dependencies.recordingControl)
+        return false;
+    if (m_startingVoiceInstruction) {
+        // A start under way ends here; one still being admitted ends once it has begun.
+        m_voiceInstructionStartEscaped = true;
+        m_dependencies.recordingControl->cancelRecording();
+        return true;
+    }
+    const std::optional<RecordingSession>& session = m_hub->recording().session();
+    if (!m_hub->isRecording() || !session || session->agentID != draft.agentID || !session->operation.isVoiceWorkflow())
+        return false;
+    // The cancelled recording brings the panel back (`presentVoiceInstructionCancelled`).
+    return m_dependencies.recordingControl->cancelActiveVoiceOperationViaEscape(QStringLiteral("event_monitor"));
+}
+
+void SmartActionsFlow::presentVoiceInstructionCancelled(const QUuid& agentID)
+{
+    // The cancellation's notice takes the panel's place: the panel comes back and says it.
+    if (!m_hub)
+        return;
+    std::optional<SmartTranslateDraftState> kept = m_hub->panels().smartTranslateDraft();
+    if (!kept || kept->agentID != agentID || !kept->isInVoiceInstructionFlow())
+        return;
+    const QString cancelled = m_hub->runtimeStatus().statusMessage();
+    resetSmartProcessingVoiceCommandRecordingState(false);
+    kept = m_hub->panels().smartTranslateDraft();
+    if (!kept)
+        return;
+    kept->warningMessage = cancelled;
+    m_hub->panels().setSmartTranslateDraft(kept);
+    presentSmartTranslateDraftHUD(true, std::nullopt, cancelled);
+}
+
+void SmartActionsFlow::keepVoiceInstructionFailure(const QString& message)
+{
+    // The failure's own HUD has the panel's place now; the draft, shown again, says it too.
+    std::optional<SmartTranslateDraftState> draft = m_hub ? m_hub->panels().smartTranslateDraft() : std::nullopt;
+    if (!draft || draft->isInVoiceInstructionFlow())
+        return;
+    draft->warningMessage = message;
+    m_hub->panels().setSmartTranslateDraft(draft);
 }
 
 bool SmartActionsFlow::isVoiceInstructionSession(const RecordingSession& session) const

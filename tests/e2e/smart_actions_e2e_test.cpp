@@ -124,6 +124,47 @@ protected:
         ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text }).succeeded());
     }
 
+    // Whether the Smart Actions panel is on screen with `text` in it, read over the bus.
+    bool panelShowsText(const QString& text)
+    {
+        if (!session->windowWithRoleShown("venkal-smart-actions-hud"))
+            return false;
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, [](const QString&) { return true; })) {
+            if (const std::optional<QString> held = tree->text(node); held && held->contains(text))
+                return true;
+            if (tree->name(node).contains(text) || tree->description(node).contains(text))
+                return true;
+        }
+        return false;
+    }
+    QString panelTexts()
+    {
+        QStringList texts;
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, [](const QString&) { return true; }))
+            texts << tree->name(node) + QLatin1Char('|') + tree->text(node).value_or(QString());
+        return texts.join(QLatin1Char('\n'));
+    }
+
+    // The clip spoken through the panel's voice button, Return (the panel's submit key) ending
+    // the recording.
+    void speakThroughThePanel(const SpokenClip& clip)
+    {
+        const QString speak = session->speakBetween(
+            [&] { return press(QStringLiteral("Speak an action instruction"), "the panel's voice button") ? qint64(1) : qint64(-1); },
+            [&] { return session->venkal().output().contains("voice_capture_start"); },
+            [&] { return session->pressKey(QStringLiteral("Return")); }, clip);
+        ASSERT_TRUE(speak.isEmpty()) << speak.toStdString();
+    }
+
+    // The panel's voice button pressed over content typed into the panel, the recording begun.
+    void startSpeakingOverTypedContent(const QString& content)
+    {
+        ASSERT_NO_FATAL_FAILURE(typeIntoEmptyPanel(content));
+        ASSERT_TRUE(waitUntil([&] { return panelShowsText(content); }, "the typed content in the panel"));
+        ASSERT_TRUE(press(QStringLiteral("Speak an action instruction"), "the panel's voice button"));
+        ASSERT_TRUE(session->venkal().waitForOutput("voice_capture_start")) << session->venkal().output().right(4000).toStdString();
+    }
+
     // The program with a vault connected, the backend transcribing whatever it is sent as
     // `instruction`.
     void startWithTheVaultHearing(const QString& instruction)
@@ -795,13 +836,7 @@ TEST_F(SmartActionsEndToEnd, ASpokenInstructionOnThePanelsContentIsPlannedReview
     // into it.
     const QString selection = QStringLiteral("Budget review moved to Friday; Ana owns the slides");
     ASSERT_NO_FATAL_FAILURE(typeIntoEmptyPanel(selection));
-    const QString speak = session->speakBetween(
-        [&] { return press(QStringLiteral("Speak an action instruction"), "the panel's voice button") ? qint64(1) : qint64(-1); },
-        [&] { return session->venkal().output().contains("voice_capture_start"); },
-        // Return, the panel's submit key, ends a spoken instruction that is recording.
-        [&] { return session->pressKey(QStringLiteral("Return")); },
-        clip);
-    ASSERT_TRUE(speak.isEmpty()) << speak.toStdString();
+    ASSERT_NO_FATAL_FAILURE(speakThroughThePanel(clip));
 
     // Planned at the backend from the instruction and the selection, then shown for review.
     ASSERT_TRUE(waitUntil([&] { return session->backend().output().contains("voice_workflow_plan body plan:content_actions"); },
@@ -844,11 +879,7 @@ TEST_F(SmartActionsEndToEnd, ASpokenInstructionKeptAfterAFailureIsSentAgainAfter
     const QString selection = QStringLiteral("Budget review moved to Friday; Ana owns the slides");
     ASSERT_NO_FATAL_FAILURE(typeIntoEmptyPanel(selection));
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("drop")));
-    const QString speak = session->speakBetween(
-        [&] { return press(QStringLiteral("Speak an action instruction"), "the panel's voice button") ? qint64(1) : qint64(-1); },
-        [&] { return session->venkal().output().contains("voice_capture_start"); },
-        [&] { return session->pressKey(QStringLiteral("Return")); }, clip);
-    ASSERT_TRUE(speak.isEmpty()) << speak.toStdString();
+    ASSERT_NO_FATAL_FAILURE(speakThroughThePanel(clip));
     ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
         << session->venkal().output().right(4000).toStdString();
 
@@ -902,6 +933,48 @@ TEST_F(SmartActionsEndToEnd, ASpokenInstructionKeptAfterAFailureIsSentAgainAfter
     EXPECT_TRUE(smartActionsE2eFileText(notes.first()).contains(selection)) << smartActionsE2eFileText(notes.first()).toStdString();
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(keptRecording) && !QFile::exists(descriptions.first()); },
         "the kept take and its content gone once planned"));
+}
+
+// A spoken instruction the backend fails (a 500 on its transcription): the failure is told in
+// its own panel, and the person's next press of the shortcut brings back the panel with what
+// they typed, never an empty one.
+TEST_F(SmartActionsEndToEnd, ASpokenInstructionThatFailsLeavesTheTypedContentForTheNextPress)
+{
+    const QString kInstruction = QStringLiteral("Save this as a meeting note");
+    ASSERT_NO_FATAL_FAILURE(startWithTheVaultHearing(kInstruction));
+    const SpokenClip clip = SpokenClip::make(kInstruction, session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    const QString content = QStringLiteral("Budget review moved to Friday; Ana owns the slides");
+    ASSERT_NO_FATAL_FAILURE(typeIntoEmptyPanel(content));
+    ASSERT_TRUE(waitUntil([&] { return panelShowsText(content); }, "the typed content in the panel"));
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("error_json")));
+    ASSERT_NO_FATAL_FAILURE(speakThroughThePanel(clip));
+    ASSERT_TRUE(session->venkal().waitForOutput("operation=\"voice_workflow\" result=\"failure\""))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+
+    const qsizetype opened = session->venkal().output().count("smart_translate_draft_open");
+    ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+    EXPECT_TRUE(waitUntil([&] { return panelShowsText(content); }, "the panel back with the typed content"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(panelShowsText(QStringLiteral("try again"))) << "the panel says nothing of what failed: " << panelTexts().toStdString();
+    EXPECT_EQ(session->venkal().output().count("smart_translate_draft_open"), opened) << "a new, empty draft opened";
+    EXPECT_FALSE(session->backend().output().contains("voice_workflow_plan body")) << "the press ran an action on the draft";
+}
+
+// Escape while the spoken instruction records cancels that recording alone: the panel stays
+// with what was typed into it, and nothing is sent.
+TEST_F(SmartActionsEndToEnd, EscapeDuringASpokenInstructionCancelsTheRecordingAndKeepsTheTypedContent)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithTheVaultHearing(QStringLiteral("Save this as a meeting note")));
+    const QString content = QStringLiteral("Budget review moved to Friday; Ana owns the slides");
+    ASSERT_NO_FATAL_FAILURE(startSpeakingOverTypedContent(content));
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+    ASSERT_TRUE(session->venkal().waitForOutput("title: Input canceled.")) << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return panelShowsText(content); }, "the panel with the typed content"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_FALSE(session->venkal().output().contains("voice_process_done")) << "the cancelled take was processed";
+    EXPECT_FALSE(session->backend().output().contains("voice_workflow_plan body"));
 }
 
 // A create-in-app action to the calendar seeded, the calendar connector with it.

@@ -89,6 +89,8 @@ public:
     QStringList cancelledHUDs;
     QStringList errorHUDs;
     QStringList statusMessages;
+    // What the panel of a spoken instruction was told of its failure.
+    QStringList instructionFailuresTold;
     QStringList toasts;
     int processCalls = 0;
     int voiceCommandCalls = 0;
@@ -250,6 +252,7 @@ public:
     {
         return panelContent;
     }
+    void tellSmartProcessingVoiceCommandFailure(const QString& message) override { instructionFailuresTold << message; }
     QCoro::Task<std::optional<VoiceRouteError>> processSmartProcessingVoiceCommandRecording(
         QString, RecordingSession session, QDateTime, double, std::optional<AudioProcessingDuration>) override
     {

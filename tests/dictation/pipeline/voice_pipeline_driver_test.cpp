@@ -1160,6 +1160,10 @@ TEST_F(VoicePipelineDriverTest, ASmartActionsInstructionsTakeIsKeptWithItsConten
         const std::optional<QString> keptFile = FailedRecordingStore(kept).recording(session.id);
         ASSERT_TRUE(keptFile);
         EXPECT_EQ(host->keptRecordingOffers, QList<QUuid> { session.id });
+        // The panel, shown again, says what failed, in the words the failure's HUD said it.
+        ASSERT_EQ(host->instructionFailuresTold.size(), 1);
+        ASSERT_FALSE(host->statusMessages.isEmpty());
+        EXPECT_TRUE(host->statusMessages.contains(host->instructionFailuresTold.first())) << host->instructionFailuresTold.first().toStdString();
 
         // The panel closed; the take comes back from its description, as every Send again has it.
         host->panelContent.reset();

@@ -478,6 +478,34 @@ TEST_F(SmartActionsFlowTest, APressAfterAFailedStartTookThePanelAwayOpensANewDra
     ASSERT_TRUE(shown());
 }
 
+// What the person typed into the panel outlives whatever took the panel away (a failed
+// instruction's HUD, a failed start's): the next press brings the draft back as they left it,
+// and runs nothing on it.
+TEST_F(SmartActionsFlowTest, APressAfterAnotherHUDTookThePanelBringsBackWhatWasTyped)
+{
+    open(std::nullopt);
+    flow->updateSmartTranslateText(QStringLiteral("Quarterly numbers"), draft()->agentID);
+    const QUuid draftID = draft()->sourceSnapshotID;
+    driver->startFailure = AudioRecordingFailure::platform(QStringLiteral("write: No space left on device"), ENOSPC);
+    control->toggleBaseRecording();
+    ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the start to end"));
+    ASSERT_FALSE(shown()) << "the failure's HUD took the panel's place";
+
+    open(std::nullopt);
+    EXPECT_EQ(function.requests().size(), 0) << "the press ran an action on a draft nobody saw";
+    ASSERT_TRUE(draft());
+    EXPECT_EQ(draft()->sourceText, QStringLiteral("Quarterly numbers"));
+    EXPECT_EQ(draft()->sourceSnapshotID, draftID);
+    ASSERT_TRUE(shown()) << "the draft came back unseen";
+    EXPECT_EQ(shown()->mode, SmartTranslateHUDPresentation::Mode::draft);
+    EXPECT_FALSE(hud().isVisible()) << "the failure's HUD stays over the panel";
+
+    // Shown again, it is the draft a second press acts on.
+    open(std::nullopt);
+    ASSERT_TRUE(runFinished());
+    EXPECT_EQ(function.requests().size(), 1);
+}
+
 } // namespace
 } // namespace venkal::testing
 
@@ -660,6 +688,49 @@ TEST_F(SmartActionsFlowTest, AnInstructionThatCannotStartIsToldInThePanelWhichKe
     resultOf(flow->startSmartProcessingVoiceCommand(smartActionsAgent()), "the start");
     ASSERT_TRUE(hub->isRecording());
     EXPECT_FALSE(draft()->warningMessage);
+}
+
+// Escape while the spoken instruction records, or while its start is under way, ends that
+// recording only: the panel stays with its content and says the input was cancelled; the next
+// Escape closes it. The Escape reaches the program by either road: the panel's keys, which hold
+// it when the recording's own Escape could not be grabbed after them (as on the desktop), or
+// the recording's Escape.
+TEST_F(SmartActionsFlowTest, EscapeDuringASpokenInstructionCancelsItsRecordingAndKeepsTheDraft)
+{
+    for (const auto& [whileStarting, panelHoldsEscape] :
+        { std::pair { false, true }, std::pair { true, true }, std::pair { false, false }, std::pair { true, false } }) {
+        SCOPED_TRACE(std::string(whileStarting ? "while the start is under way" : "while it records")
+            + (panelHoldsEscape ? ", the panel's keys" : ", the recording's Escape"));
+        hotkeys->refusesTakenTransientKeys = panelHoldsEscape;
+        open(QStringLiteral("Quarterly numbers"));
+        ASSERT_TRUE(hotkeys->transientIdentifier(53, 0));
+        microphoneHeld = whileStarting;
+        const int asked = microphoneRequests;
+        QCoro::Task<void> starting = flow->startSmartProcessingVoiceCommand(smartActionsAgent());
+        if (whileStarting) {
+            ASSERT_TRUE(waitUntil([&] { return microphoneRequests > asked; }, "the start to ask for the microphone"));
+            ASSERT_TRUE(pressKey(53));
+            releaseMicrophone();
+        }
+        resultOf(std::move(starting), "the start");
+        microphoneHeld = false;
+        if (!whileStarting) {
+            ASSERT_TRUE(hub->isRecording());
+            ASSERT_TRUE(pressKey(53));
+        }
+        EXPECT_FALSE(hub->isRecording()) << "the Escape left the recording running";
+        ASSERT_TRUE(draft()) << "the Escape took the draft with the recording";
+        EXPECT_EQ(draft()->sourceText, QStringLiteral("Quarterly numbers"));
+        EXPECT_TRUE(draft()->isPhaseReady);
+        EXPECT_FALSE(draft()->isRecordingCommand);
+        ASSERT_TRUE(shown()) << "the panel went with the recording";
+        EXPECT_EQ(shown()->mode, SmartTranslateHUDPresentation::Mode::draft);
+
+        EXPECT_EQ(shown()->hint, std::optional(recording_texts::inputCanceled(InterfaceLanguage::english)));
+        clock->advance(0.5);
+        ASSERT_TRUE(pressKey(53));
+        EXPECT_FALSE(draft()) << "a second Escape closes the panel";
+    }
 }
 
 TEST_F(SmartActionsFlowTest, ClosingThePanelCancelsOnlyItsOwnInstructionRecording)

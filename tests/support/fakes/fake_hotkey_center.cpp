@@ -65,7 +65,7 @@ std::optional<quint32> FakeHotkeyCenter::registerTransientHotkey(
     calls.append(QStringLiteral("registerTransientHotkey(%1, %2)").arg(keyCode).arg(modifiers));
     // One counter with the other registrations: a refused key consumes its identifier too.
     const quint32 identifier = m_nextIdentifier++;
-    if (refusesTransientHotkeys)
+    if (refusesTransientHotkeys || (refusesTakenTransientKeys && transientIdentifier(keyCode, modifiers)))
         return std::nullopt;
     m_transients.insert(identifier, std::move(action));
     m_transientKeys.insert(identifier, qMakePair(keyCode, modifiers));

@@ -48,6 +48,9 @@ public:
     int transientCount() const { return int(m_transients.size()); }
     // Makes every transient registration fail until reset.
     bool refusesTransientHotkeys = false;
+    // Refuses a transient registration of a key and modifiers already registered, as the
+    // desktop refuses a second grab of a key (the first one keeps it).
+    bool refusesTakenTransientKeys = false;
 
     // Makes every registration of that combination fail with the failure, until removed.
     void failRegistration(const Hotkey& hotkey, const HotkeyRegistrationFailure& failure);

@@ -685,8 +685,9 @@ TEST_F(GnoteNotes, ACreateWhoseGnoteWasStartedAgainNeverFinishesANoteThePersonMa
         [&](const QString& tried) {
             return Try { runner, [&kept, tried] { return keeps(kept, tried); },
                 [&kept, tried] {
-                    if (keeps(kept, tried))
+                    if (keeps(kept, tried)) {
                         EXPECT_EQ(desktop->killAndRestartNotes().toStdString(), "");
+                    }
                 } };
         },
         QStringLiteral("Kept check "), QStringLiteral("The planned check"));

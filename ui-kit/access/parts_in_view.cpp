@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QWidget>
 
 #include <utility>
@@ -85,43 +84,20 @@ void PartsInView::read()
         }
     }
     const QRect seen = area ? area->viewport()->rect() : QRect();
-    const auto place = [&](QWidget& widget) {
-        const bool out = area && !seen.intersects(QRect(widget.mapTo(area->viewport(), QPoint(0, 0)), widget.size()));
-        // A part met for the first time was made since the last reading (or shown with its page).
-        const bool met = widget.property(metProperty).isValid();
-        if (!met)
-            widget.setProperty(metProperty, true);
-        if (AccessibleRole::isHidden(widget) == out)
-            return;
-        AccessibleRole::setHidden(widget, out);
-        tell(widget, out, !met);
-    };
-    const QList<QWidget*> parts = m_parts();
-    // What holds the parts (a section's block, a grid, a column of cards, the page itself) is
-    // read the same way: wholly out of view, all it holds is too, and a nameless block read as
-    // showing a screen below the window is one more object a screen reader meets there.
-    QList<QWidget*> holders;
-    QSet<const QWidget*> noted(parts.cbegin(), parts.cend());
-    for (QWidget* part : parts) {
+    for (QWidget* part : m_parts()) {
         // One not shown (its group hidden, or the page) is read again when it shows.
         if (!part || !part->isVisible())
             continue;
-        place(*part);
-        QList<QWidget*> above;
-        QWidget* up = part->parentWidget();
-        for (; up && !noted.contains(up) && !up->isWindow(); up = up->parentWidget()) {
-            above << up;
-            if (up == &m_page)
-                break;
-        }
-        // Only what lies inside the page: a part placed elsewhere is read alone.
-        if (!up || up->isWindow())
+        const bool out = area && !seen.intersects(QRect(part->mapTo(area->viewport(), QPoint(0, 0)), part->size()));
+        // A part met for the first time was made since the last reading (or shown with its page).
+        const bool met = part->property(metProperty).isValid();
+        if (!met)
+            part->setProperty(metProperty, true);
+        if (AccessibleRole::isHidden(*part) == out)
             continue;
-        noted.unite(QSet<const QWidget*>(above.cbegin(), above.cend()));
-        holders << above;
+        AccessibleRole::setHidden(*part, out);
+        tell(*part, out, !met);
     }
-    for (QWidget* holder : std::as_const(holders))
-        place(*holder);
 }
 
 bool PartsInView::eventFilter(QObject* watched, QEvent* event)

@@ -293,15 +293,11 @@ TEST_F(StudioAgentsPageTest, TheHeroAndTheResourcesReadAsShowingOnlyInThePagesVi
         }
         return widget != nullptr;
     };
-    // The Resources' block too, nameless to a screen reader, and the hero's row of cards.
-    EXPECT_TRUE(waitUntil([&] {
-        return !showing("studio.resources.dictionary.open") && !showing("studio.resources") && showing("studio.profile.headline");
-    }, "the Resources below the view hidden, the hero shown"));
+    EXPECT_TRUE(waitUntil([&] { return !showing("studio.resources.dictionary.open") && showing("studio.profile.headline"); },
+        "the Resources below the view hidden, the hero shown"));
     bar->setValue(bar->maximum());
-    EXPECT_TRUE(waitUntil([&] {
-        return showing("studio.resources.dictionary.open") && showing("studio.resources") && !showing("studio.profile.headline")
-            && !showing("studio.overview");
-    }, "scrolled to the end: the Resources shown, the hero hidden"));
+    EXPECT_TRUE(waitUntil([&] { return showing("studio.resources.dictionary.open") && !showing("studio.profile.headline"); },
+        "scrolled to the end: the Resources shown, the hero hidden"));
 }
 
 // Every region of the page, Discover and Mine, at the small windows a screen reader met them in:

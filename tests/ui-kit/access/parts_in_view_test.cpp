@@ -108,69 +108,6 @@ TEST(PartsInView, APartScrolledInOrOutIsToldToTheBusAsShownOrHidden)
     EXPECT_TRUE(told(parts[1], QAccessible::ObjectHide));
 }
 
-// The blocks that hold the parts, nameless to a screen reader, read as the parts do: a block
-// wholly out of view (and a block inside it) reads as hidden, one with some part in view as
-// showing, whichever way the page is scrolled.
-TEST(PartsInView, TheBlocksHoldingThePartsReadAsHiddenOnlyWhileWhollyOutOfView)
-{
-    QScrollArea area;
-    area.setWidgetResizable(true);
-    // No frame: the view is the area's 300 pixels.
-    area.setFrameShape(QFrame::NoFrame);
-    area.resize(400, 300);
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    QList<QWidget*> parts;
-    const auto block = [&](QWidget* parent, QLayout* into, int partsHeld) {
-        auto* made = new QWidget(parent);
-        auto* inside = new QVBoxLayout(made);
-        inside->setContentsMargins(0, 0, 0, 0);
-        inside->setSpacing(0);
-        for (int index = 0; index < partsHeld; ++index) {
-            auto* part = new QWidget(made);
-            part->setFixedHeight(250);
-            inside->addWidget(part);
-            parts << part;
-        }
-        into->addWidget(made);
-        return made;
-    };
-    QWidget* top = block(page, column, 1);
-    // Two parts from 250 to 750: at the top only its first 50 pixels lie in the view.
-    QWidget* straddling = block(page, column, 2);
-    // From 750 to the page's end at 1250, its parts in a block of their own.
-    QWidget* lower = block(page, column, 0);
-    auto* lowerColumn = static_cast<QVBoxLayout*>(lower->layout());
-    QWidget* inner = block(lower, lowerColumn, 2);
-    new PartsInView(*page, [&] { return parts; });
-    area.setWidget(page);
-    area.show();
-    const auto hidden = &TwoParts::hidden;
-    struct Reading {
-        const char* where;
-        int offset;
-        bool top, straddling, lower;
-    };
-    const Reading readings[] = {
-        { "the top", 0, false, false, true },
-        { "the lower block in by a pixel", 451, true, false, false },
-        { "the end", 950, true, true, false },
-        { "back at the top", 0, false, false, true },
-    };
-    for (const Reading& reading : readings) {
-        SCOPED_TRACE(reading.where);
-        area.verticalScrollBar()->setValue(reading.offset);
-        ASSERT_TRUE(testing::waitUntil([&] {
-            return hidden(top) == reading.top && hidden(straddling) == reading.straddling && hidden(lower) == reading.lower
-                && hidden(inner) == reading.lower;
-        }, "each block read where it lies"))
-            << "value " << area.verticalScrollBar()->value() << ": top " << hidden(top) << ", straddling " << hidden(straddling)
-            << ", lower " << hidden(lower) << ", inner " << hidden(inner);
-    }
-}
-
 // Tab into a part below the view: the control is scrolled in and its part shown before any focus
 // is told, so a screen reader never hears a hidden control get the focus; the focus told last
 // comes after the part's children are listed, so a client that keeps the tree finds the focused

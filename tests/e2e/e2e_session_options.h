@@ -543,9 +543,10 @@ protected:
                 break;
             std::fprintf(stdout, "e2e: dictating again: %s\n", qPrintable(lost));
             std::fflush(stdout);
-            waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone");
-            // Spread out, so that a busy spell can pass between them.
-            QTest::qWait(std::min(2000 * attempt, 10000));
+            // The next try starts once this one has left the screen; the deadline, not a pause
+            // between tries, outlasts a busy spell.
+            if (!waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone"))
+                return lost + QStringLiteral(" (its HUD stayed)");
         }
         return lost + QStringLiteral(" (dictated again for %1 s)").arg(
             qint64(venkal::testing::testWaitDeadline().count()) * kWaitsAgainstTheClock / 1000);

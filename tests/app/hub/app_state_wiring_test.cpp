@@ -236,6 +236,17 @@ protected:
             {} };
     }
 
+    // `delivered`'s write begun in `run` at `requestedAt` and never settled, its record kept: a run
+    // killed after writing into another application and before its History.
+    static WritebackEffectStartResult::Kind beginKeptWrite(
+        FileWritebackEffectLedger& run, const DeliveredHistoryRecord& delivered, const QDateTime& requestedAt)
+    {
+        WritebackEffectFacts facts;
+        facts.requestedAt = requestedAt;
+        facts.keptRecord = delivered.toJson();
+        return run.beginEffect({ delivered.entry.id, 1 }, facts).kind;
+    }
+
     // The words of the notice that `kind`'s ledger found damaged shows, read and then hidden.
     QString damagedLedgerNoticeDetail(AppState& state, AppState::EffectLedgerKind kind)
     {
@@ -1001,10 +1012,7 @@ TEST_F(AppStateWiringTest, TheStoredAccountReadAfterTheWindowRunsTheStartUpsAcco
     {
         const QDateTime earlier = environment().now().addSecs(-600);
         FileWritebackEffectLedger earlierRun(FileWritebackEffectLedger::defaultFilePath(), [earlier] { return earlier; });
-        WritebackEffectFacts facts;
-        facts.requestedAt = earlier;
-        facts.keptRecord = delivered.toJson();
-        ASSERT_EQ(earlierRun.beginEffect({ delivered.entry.id, 1 }, facts).kind, WritebackEffectStartResult::Kind::started);
+        ASSERT_EQ(beginKeptWrite(earlierRun, delivered, earlier), WritebackEffectStartResult::Kind::started);
     }
 
     // The next start: the secret service answers only once the hub is up.
@@ -1270,10 +1278,7 @@ TEST_F(AppStateWiringTest, ADictationAnEarlierRunWroteReachesTheHistoryWhenTheLe
     delivered.entry.outputText = QStringLiteral("Written before the kill, read once the lock was free.");
     const QDateTime earlier = environment().now().addSecs(-600);
     FileWritebackEffectLedger earlierRun(ledgerPath, [earlier] { return earlier; });
-    WritebackEffectFacts facts;
-    facts.requestedAt = earlier;
-    facts.keptRecord = delivered.toJson();
-    ASSERT_EQ(earlierRun.beginEffect({ delivered.entry.id, 1 }, facts).kind, WritebackEffectStartResult::Kind::started);
+    ASSERT_EQ(beginKeptWrite(earlierRun, delivered, earlier), WritebackEffectStartResult::Kind::started);
 
     auto held = std::make_unique<BoundedFileLock>();
     ASSERT_EQ(held->acquire(earlierRun.lockFilePath(), 0), QString());
@@ -1322,10 +1327,7 @@ TEST_F(AppStateWiringTest, ADictationDeletedFromHistoryBeforeItsWriteIsNotPutBac
     delivered.entry.outputText = QStringLiteral("Written before the kill, deleted before its entry was.");
     const QDateTime earlier = environment().now().addSecs(-600);
     FileWritebackEffectLedger earlierRun(FileWritebackEffectLedger::defaultFilePath(), [earlier] { return earlier; });
-    WritebackEffectFacts facts;
-    facts.requestedAt = earlier;
-    facts.keptRecord = delivered.toJson();
-    ASSERT_EQ(earlierRun.beginEffect({ delivered.entry.id, 1 }, facts).kind, WritebackEffectStartResult::Kind::started);
+    ASSERT_EQ(beginKeptWrite(earlierRun, delivered, earlier), WritebackEffectStartResult::Kind::started);
     ASSERT_TRUE(ChangeRecord(recordPath).append({}, QJsonArray { delivered.entry.id.toString(QUuid::WithoutBraces) }));
 
     AppState state(environment(), HubServices {});

@@ -92,6 +92,18 @@ protected:
         return { key, next, fileBytes(next->fileURL(key)) };
     }
 
+    // `delivered` put at the top of the shown `history` and saved, then `change` made to it and
+    // saved: the two saves of a dictation and what the person did next, which a held writer keeps
+    // from the disk as a kill would.
+    static void deliverThenChange(ExpressionHistoryStore& store, QList<ExpressionHistoryEntry>& history,
+        const ExpressionHistoryEntry& delivered, const std::function<void(QList<ExpressionHistoryEntry>&)>& change)
+    {
+        history.prepend(delivered);
+        store.save(history);
+        change(history);
+        store.save(history);
+    }
+
     void expectTheShownHistoryAtTheNextStart(
         const HistoryChange& change, std::initializer_list<std::pair<const char*, int>> outputs, const char* lost);
 
@@ -500,10 +512,7 @@ TEST_F(OneActionSavesTest, ACardOnAnEntryTheWriterNeverWroteGoesOntoItWhenTheEnt
     history = before.load();
     const ExpressionHistoryEntry delivered = historyEntry("newer-entry-text", 30);
     testing::HeldWriter held(*killed);
-    history.prepend(delivered);
-    before.save(history);
-    history[0].learningCard = cardOutcome(LearningCardStatus::empty, 21);
-    before.save(history);
+    deliverThenChange(before, history, delivered, [](auto& h) { h[0].learningCard = cardOutcome(LearningCardStatus::empty, 21); });
     ASSERT_EQ(fileBytes(killed->fileURL(key)), unchanged) << "the held writer wrote after all";
 
     const auto next = filesIn(folder);
@@ -561,10 +570,7 @@ TEST_F(OneActionSavesTest, AnEntryDeletedBeforeItsOwnWriteIsNotPutBackByItsDeliv
     history = before.load();
     const ExpressionHistoryEntry delivered = historyEntry("newer-entry-text", 30);
     testing::HeldWriter held(*killed);
-    history.prepend(delivered);
-    before.save(history);
-    history.removeFirst();
-    before.save(history);
+    deliverThenChange(before, history, delivered, [](auto& h) { h.removeFirst(); });
     ASSERT_EQ(fileBytes(killed->fileURL(key)), unchanged) << "the held writer wrote after all";
 
     ExpressionHistoryStore restarted(m_defaults, filesIn(folder));
@@ -597,13 +603,12 @@ TEST_F(OneActionSavesTest, AFirstHistoryKilledBeforeItsWriteKeepsItsEntrysCardOr
         ASSERT_TRUE(history.isEmpty());
         const ExpressionHistoryEntry delivered = historyEntry("first-entry-text", 30);
         testing::HeldWriter held(*killed);
-        history.prepend(delivered);
-        before.save(history);
-        if (change.deleted)
-            history.clear();
-        else
-            history[0].learningCard = cardOutcome(LearningCardStatus::empty, 21);
-        before.save(history);
+        deliverThenChange(before, history, delivered, [&](auto& h) {
+            if (change.deleted)
+                h.clear();
+            else
+                h[0].learningCard = cardOutcome(LearningCardStatus::empty, 21);
+        });
         ASSERT_FALSE(QFile::exists(killed->fileURL(key))) << "the held writer wrote after all";
 
         const auto next = filesIn(folder);
